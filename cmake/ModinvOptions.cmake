@@ -24,3 +24,11 @@ if(MODINV_SANITIZERS)
                          -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(modinv_options INTERFACE -fsanitize=${modinv_sanitizer_list})
 endif()
+
+# A fuzzing build instruments everything for libFuzzer, with the sanitizers
+# that turn silent faults into findings.
+if(MODINV_BUILD_FUZZER)
+  target_compile_options(modinv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(modinv_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,189 @@
+// libFuzzer target: any bytes as the dialogue's standard input, run in-process
+// through the same runDialogue that the program runs. An independent reading of
+// the input predicts the two numbers; the transcript must agree with it, and
+// the printed inverse must be a true one.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <sstream>
+#include <string>
+
+#include "dialogue.h"
+
+namespace {
+
+void check(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "dialogue fuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+const std::string kBadEntry = "The entry is not a whole number from -2147483648 to 2147483647.\n";
+const std::string kReduced = "reduced to: ";
+const std::string kResult = "Main(): The calculated multiplicative inverse of the number is: ";
+
+// The entries of the input as the dialogue promises to read them: white space
+// skipped, a sign, at least one digit, a value within 32 bits; anything else is
+// a bad entry and its line is dropped.
+class EntryModel {
+public:
+    explicit EntryModel(const std::string& text) : text_(text) {}
+
+    enum class Kind { number, bad, end };
+
+    Kind next(std::int64_t& value) {
+        while (at_ < text_.size() && isSpace(text_[at_])) {
+            ++at_;
+        }
+        if (at_ == text_.size()) {
+            return Kind::end;
+        }
+        const bool negative = text_[at_] == '-';
+        if (text_[at_] == '-' || text_[at_] == '+') {
+            ++at_;
+        }
+        const std::size_t digitsStart = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+            ++at_;
+        }
+        std::string digits = text_.substr(digitsStart, at_ - digitsStart);
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+        const bool inRange = at_ > digitsStart && digits.size() <= 10 &&
+                             (digits.empty() || std::stoll(digits) <= (negative ? 2147483648LL
+                                                                                : 2147483647LL));
+        if (!inRange) {
+            ++badEntries;
+            const std::size_t lineEnd = text_.find('\n', at_);
+            at_ = lineEnd == std::string::npos ? text_.size() : lineEnd + 1;
+            return Kind::bad;
+        }
+        value = digits.empty() ? 0 : std::stoll(digits);
+        value = negative ? -value : value;
+        return Kind::number;
+    }
+
+    std::size_t badEntries = 0;
+
+private:
+    static bool isSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+
+    const std::string& text_;
+    std::size_t at_ = 0;
+};
+
+struct Prediction {
+    bool complete = false;  // both numbers read
+    const char* endedBefore = "";
+    std::int64_t modulus = 0;
+    std::int64_t integer = 0;
+    std::size_t badEntries = 0;
+};
+
+Prediction predict(const std::string& input) {
+    EntryModel entries(input);
+    Prediction prediction;
+    std::int64_t value = 0;
+    while (prediction.modulus <= 0) {
+        const EntryModel::Kind kind = entries.next(value);
+        if (kind == EntryModel::Kind::end) {
+            prediction.endedBefore = "the modulus";
+            prediction.badEntries = entries.badEntries;
+            return prediction;
+        }
+        if (kind == EntryModel::Kind::number) {
+            prediction.modulus = value;
+        }
+    }
+    while (prediction.integer == 0) {
+        const EntryModel::Kind kind = entries.next(value);
+        if (kind == EntryModel::Kind::end) {
+            prediction.endedBefore = "the number";
+            prediction.badEntries = entries.badEntries;
+            return prediction;
+        }
+        if (kind == EntryModel::Kind::number) {
+            prediction.integer = value;
+        }
+    }
+    prediction.complete = true;
+    prediction.badEntries = entries.badEntries;
+    return prediction;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The number printed after `label`, up to the "." that ends it.
+std::string fieldAfter(const std::string& transcript, const std::string& label) {
+    const std::size_t start = transcript.find(label);
+    check(start != std::string::npos, "a line is missing from the transcript");
+    const std::size_t from = start + label.size();
+    const std::size_t end = transcript.find(".\n", from);
+    check(end != std::string::npos, "a line is not ended");
+    return transcript.substr(from, end - from);
+}
+
+void checkResult(const Prediction& prediction, const std::string& transcript) {
+    const std::int64_t modulus = prediction.modulus;
+    std::int64_t integer = prediction.integer;
+    const bool reduces = integer < 0 || integer > modulus;
+    check((transcript.find(kReduced) != std::string::npos) == reduces, "reduction line");
+    if (reduces) {
+        integer = (integer % modulus + modulus) % modulus;
+        check(fieldAfter(transcript, kReduced) == std::to_string(integer), "reduced value");
+    }
+    check(countOf(transcript, kResult) == 1, "not exactly one result line");
+    const std::string result = fieldAfter(transcript, kResult);
+    const bool invertible = modulus > 1 && std::gcd(integer, modulus) == 1;
+    if (!invertible) {
+        check(result == "invalid (zero returned)", "an inverse printed where there is none");
+        return;
+    }
+    check(result.find_first_not_of("0123456789") == std::string::npos && !result.empty() &&
+              result.size() <= 10,
+          "the result is not a plain number");
+    const std::int64_t inverse = std::stoll(result);
+    check(inverse >= 1 && inverse < modulus, "the inverse is out of range");
+    check(integer * inverse % modulus == 1, "the inverse is wrong");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::istringstream input(bytes);
+    std::ostringstream output;
+    std::ostringstream errors;
+    const int status = runDialogue(input, output, errors);
+
+    const Prediction prediction = predict(bytes);
+    const std::string transcript = output.str();
+    check(countOf(transcript, kBadEntry) == prediction.badEntries, "bad entries miscounted");
+    if (!prediction.complete) {
+        check(status == 1, "status after an early end of input");
+        check(errors.str() == std::string("Main(): The input ended before ") +
+                                  prediction.endedBefore + " was entered.\n",
+              "the end-of-input message");
+        check(transcript.find(kResult) == std::string::npos, "a result without both numbers");
+        return 0;
+    }
+    check(status == 0, "status after a complete dialogue");
+    check(errors.str().empty(), "standard error after a complete dialogue");
+    check(fieldAfter(transcript, "OK, the modulus entered was: ") ==
+              std::to_string(prediction.modulus),
+          "the modulus");
+    checkResult(prediction, transcript);
+    return 0;
+}
