@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "dialogue.h"
 
@@ -18,20 +19,22 @@ namespace {
 
 void check(bool holds, const char* what) {
     if (!holds) {
-        std::fprintf(stderr, "dialogue fuzzer: %s\n", what);
+        std::cerr << "dialogue fuzzer: " << what << std::endl;
         std::abort();
     }
 }
 
-const std::string kBadEntry = "The entry is not a whole number from -2147483648 to 2147483647.\n";
-const std::string kReduced = "reduced to: ";
-const std::string kResult = "Main(): The calculated multiplicative inverse of the number is: ";
+constexpr std::string_view kBadEntry =
+    "The entry is not a whole number from -2147483648 to 2147483647.\n";
+constexpr std::string_view kReduced = "reduced to: ";
+constexpr std::string_view kResult =
+    "Main(): The calculated multiplicative inverse of the number is: ";
 
 // The entries of the input as the dialogue promises to read them: white space
 // skipped, a sign, at least one digit, a value within 32 bits; anything else is
 // a bad entry and its line is dropped.
 class EntryModel {
-public:
+  public:
     explicit EntryModel(const std::string& text) : text_(text) {}
 
     enum class Kind { number, bad, end };
@@ -53,9 +56,9 @@ public:
         }
         std::string digits = text_.substr(digitsStart, at_ - digitsStart);
         digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-        const bool inRange = at_ > digitsStart && digits.size() <= 10 &&
-                             (digits.empty() || std::stoll(digits) <= (negative ? 2147483648LL
-                                                                                : 2147483647LL));
+        const bool inRange =
+            at_ > digitsStart && digits.size() <= 10 &&
+            (digits.empty() || std::stoll(digits) <= (negative ? 2147483648LL : 2147483647LL));
         if (!inRange) {
             ++badEntries;
             const std::size_t lineEnd = text_.find('\n', at_);
@@ -69,7 +72,7 @@ public:
 
     std::size_t badEntries = 0;
 
-private:
+  private:
     static bool isSpace(char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     }
@@ -117,16 +120,16 @@ Prediction predict(const std::string& input) {
     return prediction;
 }
 
-std::size_t countOf(const std::string& text, const std::string& part) {
+std::size_t countOf(std::string_view text, std::string_view part) {
     std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
         ++count;
     }
     return count;
 }
 
 // The number printed after `label`, up to the "." that ends it.
-std::string fieldAfter(const std::string& transcript, const std::string& label) {
+std::string fieldAfter(const std::string& transcript, std::string_view label) {
     const std::size_t start = transcript.find(label);
     check(start != std::string::npos, "a line is missing from the transcript");
     const std::size_t from = start + label.size();

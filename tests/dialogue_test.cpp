@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,11 @@ namespace {
 
 // What the dialogue writes reaches the screen only when it is flushed.
 class Display : public std::streambuf {
-public:
+  public:
     std::string shown;
     std::string unflushed;
 
-protected:
+  protected:
     int_type overflow(int_type character) override {
         if (!traits_type::eq_int_type(character, traits_type::eof())) {
             unflushed.push_back(traits_type::to_char_type(character));
@@ -41,7 +42,7 @@ protected:
 // read all that came before: that is when a terminal makes a program wait.
 // Each wait notes the screen as the user sees it then.
 class Keyboard : public std::streambuf {
-public:
+  public:
     Keyboard(std::vector<std::string> lines, const Display& display)
         : lines_(std::move(lines)), display_(display) {}
 
@@ -51,7 +52,7 @@ public:
     };
     std::vector<Wait> waits;
 
-protected:
+  protected:
     int_type underflow() override {
         waits.push_back({display_.shown, display_.unflushed});
         if (next_ == lines_.size()) {
@@ -62,19 +63,20 @@ protected:
         return traits_type::to_int_type(current_.front());
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
     std::size_t next_ = 0;
     std::string current_;
     const Display& display_;
 };
 
-const std::string kGreeting =
+constexpr std::string_view kGreeting =
     "Main(): This program obtains a Natural number modulus and a non-zero integer from the user "
     "and calculates the multiplicative inverse of the integer mod the modulus.\n\n";
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
@@ -86,8 +88,8 @@ TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
 
     EXPECT_EQ(runDialogue(input, output, errors), 0);
 
-    const std::vector<std::string> prompts = {"Enter the modulus (a Natural number): ",
-                                              "Enter the number: ", "Press Enter..."};
+    const std::vector<std::string> prompts = {
+        "Enter the modulus (a Natural number): ", "Enter the number: ", "Press Enter..."};
     ASSERT_EQ(keyboard.waits.size(), prompts.size());
     for (std::size_t i = 0; i < prompts.size(); ++i) {
         SCOPED_TRACE(prompts[i]);
@@ -95,7 +97,7 @@ TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
         EXPECT_TRUE(endsWith(keyboard.waits[i].screen, prompts[i])) << keyboard.waits[i].screen;
     }
     EXPECT_EQ(display.shown,
-              kGreeting +
+              std::string(kGreeting) +
                   "Enter the modulus (a Natural number): OK, the modulus entered was: 26.\n"
                   "\n"
                   "Now the Integer entered can be negative, but it must be non-zero.\n"
@@ -111,9 +113,9 @@ TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
     EXPECT_EQ(errors.str(), "");
 }
 
-std::size_t countOf(const std::string& text, const std::string& part) {
+std::size_t countOf(std::string_view text, std::string_view part) {
     std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
         ++count;
     }
     return count;
@@ -127,7 +129,8 @@ struct HostileInput {
     const char* transcriptEnd;
 };
 
-const std::string kBadEntry = "The entry is not a whole number from -2147483648 to 2147483647.\n";
+constexpr std::string_view kBadEntry =
+    "The entry is not a whole number from -2147483648 to 2147483647.\n";
 const char* const kInverseOf7Mod26 =
     "Main(): The calculated multiplicative inverse of the number is: 15.\n\nPress Enter...\n";
 const char* const kEndBeforeModulus = "Enter the modulus (a Natural number): \n";

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -18,9 +19,11 @@ namespace {
 constexpr Number kMax = std::numeric_limits<Number>::max();
 constexpr Number kMin = std::numeric_limits<Number>::min();
 
-const std::string kZeroArgument = "modularInverse(): argument(s) 0. Cannot take inverse.\n";
-const std::string kNotCoprime =
+constexpr std::string_view kZeroArgument =
+    "modularInverse(): argument(s) 0. Cannot take inverse.\n";
+constexpr std::string_view kNotCoprime =
     "modularInverse(): arguments are not relatively prime. Cannot take inverse.\n";
+constexpr std::string_view kNoMessage;
 
 struct Outcome {
     Number result;
@@ -37,12 +40,10 @@ struct KnownCase {
     Number integer;
     Number modulus;
     Number expected;
-    std::string messages;
+    std::string_view messages;
 };
 
-const std::string kNoMessage;
-
-const KnownCase kKnownCases[] = {
+constexpr KnownCase kKnownCases[] = {
     // One iteration; the worked example; the lift of a negative coefficient.
     {3, 7, 5, kNoMessage},
     {7, 26, 15, kNoMessage},
@@ -93,8 +94,8 @@ const KnownCase kKnownCases[] = {
 
 TEST(ModularInverse, GivesKnownAnswersAndMessages) {
     for (const KnownCase& known : kKnownCases) {
-        SCOPED_TRACE(testing::Message() << "modularInverse(" << known.integer << ", "
-                                        << known.modulus << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "modularInverse(" << known.integer << ", " << known.modulus << ")");
         const Outcome outcome = inverseOf(known.integer, known.modulus);
         EXPECT_EQ(outcome.result, known.expected);
         EXPECT_EQ(outcome.messages, known.messages);
@@ -151,7 +152,10 @@ TEST(ModularInverse, HoldsItsContractForBoundaryPairs) {
 }
 
 TEST(ModularInverse, HoldsItsContractForRandomPairsOfEverySize) {
-    std::mt19937_64 random(20261222);
+    // A new seed each run widens the search; the trace names it for a rerun.
+    const auto seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937_64 random(seed);
     // A random bit length first, so that small operands are as common as large.
     const auto randomNumber = [&random] {
         const auto bits = std::uniform_int_distribution<int>(1, 31)(random);
@@ -204,7 +208,7 @@ TEST(ModularInverse, AgreesWithTrialForEverySmallModulusAndInteger) {
         for (Number integer = 0; integer <= modulus; ++integer) {
             const Number expected =
                 integer == modulus ? 0 : inverses[static_cast<std::size_t>(integer)];
-            std::string expectedMessages;
+            std::string_view expectedMessages;
             if (integer == 0) {
                 expectedMessages = kZeroArgument;
             } else if (expected == 0 && modulus > 1) {
@@ -225,10 +229,10 @@ TEST(ModularInverse, AgreesWithTrialForEverySmallModulusAndInteger) {
 TEST(ModularInverse, FlushesEachMessage) {
     // A stream that only shows what was flushed, as a terminal or pipe does.
     class FlushRecorder : public std::stringbuf {
-    public:
+      public:
         std::string flushed;
 
-    protected:
+      protected:
         int sync() override {
             flushed = str();
             return 0;
