@@ -89,33 +89,35 @@ struct Prediction {
     std::size_t badEntries = 0;
 };
 
+// Reads entries into `target` for as long as `wanted` is false of it, as the
+// dialogue's loops do; false if the input ends first.
+template <typename Condition>
+bool readWhile(EntryModel& entries, std::int64_t& target, Condition wanted) {
+    std::int64_t value = 0;
+    while (wanted(target)) {
+        const EntryModel::Kind kind = entries.next(value);
+        if (kind == EntryModel::Kind::end) {
+            return false;
+        }
+        if (kind == EntryModel::Kind::number) {
+            target = value;
+        }
+    }
+    return true;
+}
+
 Prediction predict(const std::string& input) {
     EntryModel entries(input);
     Prediction prediction;
-    std::int64_t value = 0;
-    while (prediction.modulus <= 0) {
-        const EntryModel::Kind kind = entries.next(value);
-        if (kind == EntryModel::Kind::end) {
-            prediction.endedBefore = "the modulus";
-            prediction.badEntries = entries.badEntries;
-            return prediction;
-        }
-        if (kind == EntryModel::Kind::number) {
-            prediction.modulus = value;
-        }
+    if (!readWhile(entries, prediction.modulus,
+                   [](std::int64_t modulus) { return modulus <= 0; })) {
+        prediction.endedBefore = "the modulus";
+    } else if (!readWhile(entries, prediction.integer,
+                          [](std::int64_t integer) { return integer == 0; })) {
+        prediction.endedBefore = "the number";
+    } else {
+        prediction.complete = true;
     }
-    while (prediction.integer == 0) {
-        const EntryModel::Kind kind = entries.next(value);
-        if (kind == EntryModel::Kind::end) {
-            prediction.endedBefore = "the number";
-            prediction.badEntries = entries.badEntries;
-            return prediction;
-        }
-        if (kind == EntryModel::Kind::number) {
-            prediction.integer = value;
-        }
-    }
-    prediction.complete = true;
     prediction.badEntries = entries.badEntries;
     return prediction;
 }

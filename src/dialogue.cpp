@@ -136,7 +136,6 @@ void pauseForEnter(std::istream& input, std::ostream& output) {
     output << "Press Enter...";
     output.flush();
     input.get();
-    output.flush();
     input.get();
     endLine(output);
 }

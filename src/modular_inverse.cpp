@@ -35,11 +35,10 @@ Number modularInverse(Number integer, Number modulus, std::ostream& messages) {
         return 0;
     }
 
-    // Remainders never exceed the larger argument, so 32 unsigned bits hold
-    // them, and the quotient, exactly. The coefficients start from the modulus
-    // rather than 0, which grows them to about half the product of the two
-    // arguments, and the products formed on the way up to that product; 64 bits
-    // hold both for any two 32-bit arguments.
+    // Remainders and quotients never exceed the larger argument, so 32 unsigned
+    // bits hold them exactly. Starting the coefficients from the modulus rather
+    // than 0 grows them, and the products an iteration forms, to about the
+    // product of the two arguments: 64 bits hold that for any two 32-bit ones.
     std::uint32_t previousRemainder = divisor;
     std::uint32_t currentRemainder = start;
     std::int64_t previousCoefficient = divisor;
