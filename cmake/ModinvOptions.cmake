@@ -15,20 +15,21 @@ else()
                          $<$<BOOL:${MODINV_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
 
-if(MODINV_SANITIZERS)
-  if(MSVC)
-    message(FATAL_ERROR "MODINV_SANITIZERS is for GCC and Clang")
-  endif()
-  list(JOIN MODINV_SANITIZERS "," modinv_sanitizer_list)
-  target_compile_options(modinv_options INTERFACE -fsanitize=${modinv_sanitizer_list}
-                         -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(modinv_options INTERFACE -fsanitize=${modinv_sanitizer_list})
-endif()
-
 # A fuzzing build instruments everything for libFuzzer, with the sanitizers
 # that turn silent faults into findings.
+set(modinv_sanitizers ${MODINV_SANITIZERS})
 if(MODINV_BUILD_FUZZER)
-  target_compile_options(modinv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+  list(APPEND modinv_sanitizers address undefined)
+  list(REMOVE_DUPLICATES modinv_sanitizers)
+endif()
+
+if(modinv_sanitizers)
+  if(MSVC)
+    message(FATAL_ERROR "MODINV_SANITIZERS and MODINV_BUILD_FUZZER are for GCC and Clang")
+  endif()
+  list(JOIN modinv_sanitizers "," modinv_sanitizer_list)
+  target_compile_options(modinv_options INTERFACE -fsanitize=${modinv_sanitizer_list}
+                         $<$<BOOL:${MODINV_BUILD_FUZZER}>:-fsanitize=fuzzer-no-link>
                          -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(modinv_options INTERFACE -fsanitize=address,undefined)
+  target_link_options(modinv_options INTERFACE -fsanitize=${modinv_sanitizer_list})
 endif()
