@@ -25,6 +25,37 @@ std::uint32_t startingRemainder(Number integer, std::uint32_t modulus) {
     return static_cast<std::uint32_t>(remainder < 0 ? remainder + modulus : remainder);
 }
 
+// One term of the remainder sequence, with its coefficient: the multiplier of
+// the integer that gives this remainder modulo the modulus.
+struct Term {
+    std::uint32_t remainder;
+    std::int64_t coefficient;
+};
+
+// One iteration, written over the older of the two newest terms: it divides by
+// the newer one and becomes the next term.
+void advance(Term& older, const Term& newer) {
+    const std::uint32_t quotient = older.remainder / newer.remainder;
+    older.remainder -= quotient * newer.remainder;
+    older.coefficient -= static_cast<std::int64_t>(quotient) * newer.coefficient;
+}
+
+// Runs the iterations while the newest remainder is above 1 and returns the
+// newest term. The two terms take turns being overwritten, so that no
+// iteration spends time moving the current pair into the previous one.
+Term lastTerm(Term previous, Term current) {
+    for (;;) {
+        if (current.remainder <= 1) {
+            return current;
+        }
+        advance(previous, current);
+        if (previous.remainder <= 1) {
+            return previous;
+        }
+        advance(current, previous);
+    }
+}
+
 }  // namespace
 
 Number modularInverse(Number integer, Number modulus, std::ostream& messages) {
@@ -36,32 +67,24 @@ Number modularInverse(Number integer, Number modulus, std::ostream& messages) {
     }
 
     // Remainders and quotients never exceed the larger argument, so 32 unsigned
-    // bits hold them exactly. Starting the coefficients from the modulus rather
-    // than 0 grows them, and the products an iteration forms, to about the
-    // product of the two arguments: 64 bits hold that for any two 32-bit ones.
-    std::uint32_t previousRemainder = divisor;
-    std::uint32_t currentRemainder = start;
-    std::int64_t previousCoefficient = divisor;
-    std::int64_t currentCoefficient = 1;
-    while (currentRemainder > 1) {
-        const std::uint32_t quotient = previousRemainder / currentRemainder;
-        const std::uint32_t nextRemainder = previousRemainder - quotient * currentRemainder;
-        const std::int64_t nextCoefficient =
-            previousCoefficient - static_cast<std::int64_t>(quotient) * currentCoefficient;
-        previousRemainder = currentRemainder;
-        currentRemainder = nextRemainder;
-        previousCoefficient = currentCoefficient;
-        currentCoefficient = nextCoefficient;
-    }
-
-    if (currentRemainder != 1) {
+    // bits hold them exactly. The previous coefficient starts at 0, which is
+    // the modulus modulo itself: every coefficient then differs by a multiple
+    // of the modulus from the one that a start at the modulus gives, so the
+    // result is the same. But each stays within the modulus in size, so 64
+    // bits hold every product, and the result needs no division at the end.
+    const Term last = lastTerm({divisor, 0}, {start, 1});
+    if (last.remainder != 1) {
         writeFailure(messages, "arguments are not relatively prime.");
         return 0;
     }
-    // The remainder takes the coefficient's sign; one lift makes it a residue.
-    std::int64_t inverse = currentCoefficient % divisor;
+    // The last coefficient lies within half the modulus on either side of 0,
+    // except modulo 1, where the integer 1 leaves the coefficient 1.
+    std::int64_t inverse = last.coefficient;
     if (inverse < 0) {
         inverse += divisor;
+    }
+    if (inverse >= divisor) {
+        inverse -= divisor;
     }
     return static_cast<Number>(inverse);
 }
