@@ -1,9 +1,10 @@
 // Times one inverse of a 32-bit integer modulo a 32-bit modulus: modularInverse
 // against the number-theory libraries that were found when this was built, and
 // against the floor under its own cost, its remainder chain alone, all on the
-// same coprime pairs. Before timing, every answer is checked against
-// modularInverse's. After the usual report comes a table of the medians and of
-// their ratios, all from this one run.
+// same coprime pairs. Each is timed twice: on calls that may overlap in the
+// processor, and on calls that each wait for the last ("-serial"). Before
+// timing, every answer is checked against modularInverse's. After the usual
+// report comes a table of the medians and of their ratios, all from this run.
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +43,14 @@ struct Pair {
     Number integer;
     Number modulus;
 };
+
+void reportTimePerCall(benchmark::State& state, std::size_t callsPerIteration) {
+    const double calls =
+        static_cast<double>(state.iterations()) * static_cast<double>(callsPerIteration);
+    // Seconds per call, shown with an SI prefix: "63.4n" is 63.4 ns.
+    state.counters["per_inverse"] =
+        benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 constexpr std::size_t kPairsPerWorkload = 4096;
 
@@ -117,26 +126,41 @@ Number ntlInverse(Number integer, Number modulus) {
 }
 #endif
 
-// Each is called directly from its own timing loop, so every call costs the
-// same: one call of a function in another translation unit.
+// Calls run one after another, as a program that wants many inverses makes
+// them: the processor may start a call before the last one has finished.
 template <Inverse inverse>
-void timeInverses(benchmark::State& state, const std::vector<Pair>& pairs) {
+void timeCalls(benchmark::State& state, const std::vector<Pair>& pairs) {
     for (auto _ : state) {
         for (const Pair& pair : pairs) {
             benchmark::DoNotOptimize(inverse(pair.integer, pair.modulus));
         }
     }
-    const double inverses =
-        static_cast<double>(state.iterations()) * static_cast<double>(pairs.size());
-    // Seconds per call, shown with an SI prefix: "63.4n" is 63.4 ns.
-    state.counters["per_inverse"] =
-        benchmark::Counter(inverses, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportTimePerCall(state, pairs.size());
+}
+
+// Each call waits for the last one's answer, so that no two overlap: this is
+// the time that one call takes from start to end, as the program's one call
+// does.
+template <Inverse inverse>
+void timeSerialCalls(benchmark::State& state, const std::vector<Pair>& pairs) {
+    // Always 0, but neither the compiler nor the processor can know that.
+    Number zero = 0;
+    benchmark::DoNotOptimize(zero);
+    Number answer = 0;
+    for (auto _ : state) {
+        for (const Pair& pair : pairs) {
+            answer = inverse(pair.integer | (answer & zero), pair.modulus);
+        }
+    }
+    benchmark::DoNotOptimize(answer);
+    reportTimePerCall(state, pairs.size());
 }
 
 struct Competitor {
     std::string name;
     Inverse inverse;
     void (*time)(benchmark::State&, const std::vector<Pair>&);
+    void (*timeSerial)(benchmark::State&, const std::vector<Pair>&);
 };
 
 constexpr const char* kModinv = "modinv";
@@ -144,17 +168,17 @@ constexpr const char* kChain = "chain";
 
 std::vector<Competitor> competitors() {
     std::vector<Competitor> all = {
-        {kModinv, modinvInverse, timeInverses<modinvInverse>},
-        {kChain, remainderChain, timeInverses<remainderChain>},
+        {kModinv, modinvInverse, timeCalls<modinvInverse>, timeSerialCalls<modinvInverse>},
+        {kChain, remainderChain, timeCalls<remainderChain>, timeSerialCalls<remainderChain>},
     };
 #ifdef MODINV_WITH_GMP
-    all.push_back({"gmp", gmpInverse, timeInverses<gmpInverse>});
+    all.push_back({"gmp", gmpInverse, timeCalls<gmpInverse>, timeSerialCalls<gmpInverse>});
 #endif
 #ifdef MODINV_WITH_FLINT
-    all.push_back({"flint", flintInverse, timeInverses<flintInverse>});
+    all.push_back({"flint", flintInverse, timeCalls<flintInverse>, timeSerialCalls<flintInverse>});
 #endif
 #ifdef MODINV_WITH_NTL
-    all.push_back({"ntl", ntlInverse, timeInverses<ntlInverse>});
+    all.push_back({"ntl", ntlInverse, timeCalls<ntlInverse>, timeSerialCalls<ntlInverse>});
 #endif
     return all;
 }
@@ -290,12 +314,19 @@ int main(int argc, char** argv) {
     }
     bool agreed = true;
     for (const auto& [workloadName, pairs] : workloads) {
-        reporter.addWorkload(workloadName);
         for (const Competitor& competitor : competitors()) {
             agreed = answersAgree(workloadName, pairs, competitor) && agreed;
-            std::string benchmarkName = workloadName;
-            benchmarkName.append("/").append(competitor.name);
-            benchmark::RegisterBenchmark(benchmarkName.c_str(), competitor.time, pairs);
+        }
+    }
+    for (const bool serial : {false, true}) {
+        for (const auto& [workloadName, pairs] : workloads) {
+            const std::string workload = serial ? workloadName + "-serial" : workloadName;
+            reporter.addWorkload(workload);
+            for (const Competitor& competitor : competitors()) {
+                const std::string name = workload + "/" + competitor.name;
+                benchmark::RegisterBenchmark(
+                    name.c_str(), serial ? competitor.timeSerial : competitor.time, pairs);
+            }
         }
     }
     if (!agreed) {
