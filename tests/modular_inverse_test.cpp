@@ -67,8 +67,8 @@ constexpr KnownCase kKnownCases[] = {
     {26, 26, 0, kNotCoprime},
     {kMax, kMax, 0, kNotCoprime},
     {46340 * 2, 46340 * 4, 0, kNotCoprime},
-    // The largest moduli. An integer two below an odd modulus drives the
-    // coefficients out of 32 bits from modulus 2^16 + 3 on.
+    // The largest moduli. With an integer two below an odd modulus, coefficients
+    // that start from the modulus leave 32 bits from modulus 2^16 + 3 on.
     {65537, 65539, 32769, kNoMessage},
     {kMax - 2, kMax, 1073741823, kNoMessage},
     {kMax - 1, kMax, kMax - 1, kNoMessage},
