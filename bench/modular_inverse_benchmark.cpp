@@ -306,32 +306,34 @@ int main(int argc, char** argv) {
         {"8-bit", randomPairs(8)},   {"16-bit", randomPairs(16)},     {"24-bit", randomPairs(24)},
         {"31-bit", randomPairs(31)}, {"fibonacci", fibonacciPairs()},
     };
-    RatioReporter reporter;
-    for (const Competitor& competitor : competitors()) {
-        if (competitor.name != kModinv && competitor.name != kChain) {
-            reporter.addOther(competitor.name);
-        }
-    }
+    const std::vector<Competitor> all = competitors();
     bool agreed = true;
     for (const auto& [workloadName, pairs] : workloads) {
-        for (const Competitor& competitor : competitors()) {
+        for (const Competitor& competitor : all) {
             agreed = answersAgree(workloadName, pairs, competitor) && agreed;
+        }
+    }
+    if (!agreed) {
+        std::cerr << "The answers differ, so nothing is timed.\n";
+        return 1;
+    }
+
+    RatioReporter reporter;
+    for (const Competitor& competitor : all) {
+        if (competitor.name != kModinv && competitor.name != kChain) {
+            reporter.addOther(competitor.name);
         }
     }
     for (const bool serial : {false, true}) {
         for (const auto& [workloadName, pairs] : workloads) {
             const std::string workload = serial ? workloadName + "-serial" : workloadName;
             reporter.addWorkload(workload);
-            for (const Competitor& competitor : competitors()) {
+            for (const Competitor& competitor : all) {
                 const std::string name = workload + "/" + competitor.name;
                 benchmark::RegisterBenchmark(
                     name.c_str(), serial ? competitor.timeSerial : competitor.time, pairs);
             }
         }
-    }
-    if (!agreed) {
-        std::cerr << "The answers differ, so nothing is timed.\n";
-        return 1;
     }
     describeLibraries();
     benchmark::Initialize(&argc, argv);
