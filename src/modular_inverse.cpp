@@ -65,11 +65,6 @@ Number modularInverse(Number integer, Number modulus, std::ostream& messages) {
         writeFailure(messages, "argument(s) 0.");
         return 0;
     }
-    // Modulo 1 every value is 0, so there is nothing to invert, and nothing
-    // went wrong.
-    if (divisor == 1) {
-        return 0;
-    }
 
     // Remainders and quotients never exceed the larger argument, so 32 unsigned
     // bits hold them exactly. The previous coefficient starts at 0, which is
@@ -82,10 +77,14 @@ Number modularInverse(Number integer, Number modulus, std::ostream& messages) {
         writeFailure(messages, "arguments are not relatively prime.");
         return 0;
     }
-    // The last coefficient lies within half the modulus on either side of 0.
+    // The last coefficient lies within half the modulus on either side of 0,
+    // except modulo 1, where the integer 1 leaves the coefficient 1.
     std::int64_t inverse = last.coefficient;
     if (inverse < 0) {
         inverse += divisor;
+    }
+    if (inverse >= divisor) {
+        inverse -= divisor;
     }
     return static_cast<Number>(inverse);
 }
