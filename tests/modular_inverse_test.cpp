@@ -44,7 +44,8 @@ struct KnownCase {
 };
 
 constexpr KnownCase kKnownCases[] = {
-    // One iteration; the worked example; the lift of a negative coefficient.
+    // One iteration; the worked example; a coefficient that, started from the
+    // modulus, ends negative (-5) and is lifted.
     {3, 7, 5, kNoMessage},
     {7, 26, 15, kNoMessage},
     {3, 8, 3, kNoMessage},
