@@ -2,6 +2,11 @@
 // through the same runDialogue that the program runs. An independent reading of
 // the input predicts the two numbers; the transcript must agree with it, and
 // the printed inverse must be a true one.
+//
+// The first two bytes, big-endian, choose the byte of the output from which
+// the display refuses to write (0xffff: never). The rest is the input. Run
+// again on a display that fails, the dialogue must stop there: status 2, the
+// bytes before the failure as before, and no read after it.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +19,7 @@
 #include <string_view>
 
 #include "dialogue.h"
+#include "stream_models.h"
 
 namespace {
 
@@ -164,31 +170,66 @@ void checkResult(const Prediction& prediction, const std::string& transcript) {
     check(integer * inverse % modulus == 1, "the inverse is wrong");
 }
 
+struct Run {
+    int status;
+    std::string transcript;  // every byte that the display took
+    std::string errors;
+    std::size_t readsAfterDisplayFailed;
+};
+
+Run runOn(const std::string& input, std::size_t failingByte) {
+    Display display(failingByte);
+    Keyboard keyboard({input}, display);
+    std::istream in(&keyboard);
+    std::ostream out(&display);
+    std::ostringstream errors;
+    const int status = runDialogue(in, out, errors, [](const std::ios&) { return "disk full"; });
+    return {status, display.accepted, errors.str(), keyboard.readsAfterDisplayFailed};
+}
+
+void checkCompleteRun(const std::string& input, const Run& run) {
+    const Prediction prediction = predict(input);
+    check(countOf(run.transcript, kBadEntry) == prediction.badEntries, "bad entries miscounted");
+    if (!prediction.complete) {
+        check(run.status == 1, "status after an early end of input");
+        check(run.errors == std::string("Main(): The input ended before ") +
+                                prediction.endedBefore + " was entered.\n",
+              "the end-of-input message");
+        check(run.transcript.find(kResult) == std::string::npos, "a result without both numbers");
+        return;
+    }
+    check(run.status == 0, "status after a complete dialogue");
+    check(run.errors.empty(), "standard error after a complete dialogue");
+    check(fieldAfter(run.transcript, "OK, the modulus entered was: ") ==
+              std::to_string(prediction.modulus),
+          "the modulus");
+    checkResult(prediction, run.transcript);
+}
+
+void checkFailedRun(const Run& whole, const Run& failed, std::size_t failingByte) {
+    check(failed.status == 2, "status after the output failed");
+    check(failed.errors == "Main(): The output could not be written: disk full.\n",
+          "the output-failure message");
+    check(failed.readsAfterDisplayFailed == 0, "a read after the output failed");
+    check(failed.transcript == whole.transcript.substr(0, failingByte),
+          "the output before the failure");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::istringstream input(bytes);
-    std::ostringstream output;
-    std::ostringstream errors;
-    const int status = runDialogue(input, output, errors);
-
-    const Prediction prediction = predict(bytes);
-    const std::string transcript = output.str();
-    check(countOf(transcript, kBadEntry) == prediction.badEntries, "bad entries miscounted");
-    if (!prediction.complete) {
-        check(status == 1, "status after an early end of input");
-        check(errors.str() == std::string("Main(): The input ended before ") +
-                                  prediction.endedBefore + " was entered.\n",
-              "the end-of-input message");
-        check(transcript.find(kResult) == std::string::npos, "a result without both numbers");
-        return 0;
+    std::size_t failingByte = Display::kNeverFails;
+    std::string input = bytes;
+    if (bytes.size() >= 2) {
+        const std::size_t chosen = static_cast<std::size_t>(data[0]) << 8U | data[1];
+        failingByte = chosen == 0xffff ? Display::kNeverFails : chosen;
+        input = bytes.substr(2);
     }
-    check(status == 0, "status after a complete dialogue");
-    check(errors.str().empty(), "standard error after a complete dialogue");
-    check(fieldAfter(transcript, "OK, the modulus entered was: ") ==
-              std::to_string(prediction.modulus),
-          "the modulus");
-    checkResult(prediction, transcript);
+    const Run whole = runOn(input, Display::kNeverFails);
+    checkCompleteRun(input, whole);
+    if (failingByte < whole.transcript.size()) {
+        checkFailedRun(whole, runOn(input, failingByte), failingByte);
+    }
     return 0;
 }

@@ -11,14 +11,12 @@ namespace {
 using CharTraits = std::istream::traits_type;
 
 // What came of one attempt to read a Number.
-enum class Entry { number, notANumber, endOfInput };
+enum class Entry { number, notANumber, endOfInput, streamFailed };
 
 struct EntryRead {
     Entry entry;
     Number value;
 };
-
-void endLine(std::ostream& output) { output << '\n' << std::flush; }
 
 // The characters that the classic locale counts as white space.
 bool isWhiteSpace(int character) {
@@ -65,122 +63,230 @@ EntryRead readNumber(std::istream& input) {
     return {Entry::number, static_cast<Number>(negative ? -value : value)};
 }
 
-// Reads the answer to a prompt that is already written. A failed read is
-// answered here, and the rest of its line is dropped, so that the next read
-// starts afresh on the following line.
-EntryRead readEntry(std::istream& input, std::ostream& output) {
-    output.flush();
-    const EntryRead read = readNumber(input);
-    if (read.entry == Entry::notANumber) {
-        output << "The entry is not a whole number from -2147483648 to 2147483647.";
-        endLine(output);
-        input.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+// One run of the dialogue on its three streams. Each step that writes ends by
+// flushing and says whether the output took it; each read says whether the
+// input could be read. A step that fails notes why the dialogue stops, and
+// nothing after it writes or reads.
+class Dialogue {
+  public:
+    Dialogue(std::istream& input, std::ostream& output, std::ostream& errors,
+             const FailureCause& causeOf)
+        : input_(input), output_(output), errors_(errors), causeOf_(causeOf) {}
+
+    int run() {
+        const bool completed =
+            greet() && readModulus() && readInteger() && answer() && pauseForEnter();
+        return completed ? kDialogueCompleted : reportStop();
     }
-    return read;
-}
 
-int reportEndOfInput(std::ostream& output, std::ostream& errors, const char* awaited) {
-    endLine(output);
-    errors << "Main(): The input ended before " << awaited << " was entered." << std::endl;
-    return 1;
-}
+  private:
+    enum class Stop { inputEnded, inputFailed, outputFailed };
 
-void greet(std::ostream& output) {
-    output << "Main(): This program obtains a Natural number modulus and a"
-           << " non-zero integer from the user and calculates the"
-           << " multiplicative inverse of the integer mod the modulus.";
-    endLine(output);
-    endLine(output);
-}
+    // The one place that decides that a stream has failed.
+    bool outputFailed() const { return !output_.good(); }
+    bool inputFailed() const { return input_.bad(); }
 
-void promptForInteger(std::ostream& output) {
-    output << "Now the Integer entered can be negative, but it must be non-zero.";
-    endLine(output);
-    output << "It must be relatively prime with the modulus, but the calculation function"
-           << " checks for that, so don't worry about that right now.";
-    endLine(output);
-    output << "Enter the number: ";
-}
-
-// Brings an integer below 0 or above the modulus into 0 .. modulus - 1 and says
-// so; one from 1 up to the modulus itself is left alone.
-Number reduce(Number integer, Number modulus, std::ostream& output) {
-    if (integer <= modulus && integer >= 0) {
-        return integer;
+    bool flushed() {
+        output_.flush();
+        return !outputFailed() || stop(Stop::outputFailed);
     }
-    output << "Main(): Reducing the user Integer entered using the modulus... ";
-    Number reduced = integer % modulus;
-    if (reduced < 0) {
-        reduced += modulus;
+    bool endLine() {
+        output_ << '\n';
+        return flushed();
     }
-    output << "reduced to: " << reduced << ".";
-    endLine(output);
-    return reduced;
-}
-
-void reportInverse(Number inverse, std::ostream& output) {
-    output << "Main(): The calculated multiplicative inverse of the number is: ";
-    if (inverse == 0) {
-        output << "invalid (zero returned)";
-    } else {
-        output << inverse;
+    // Every read answers a prompt on the open line. As at the end of input, that
+    // line is ended first, so that the report starts a line of its own; the
+    // input's failure is the one reported, whether or not the line arrives.
+    bool readable() {
+        if (!inputFailed()) {
+            return true;
+        }
+        output_ << '\n' << std::flush;
+        return stop(Stop::inputFailed);
     }
-    output << ".";
-    endLine(output);
-    endLine(output);
-}
 
-// The first read takes what is left of the integer's line, normally just its
-// newline; the second is the one that waits for Enter.
-void pauseForEnter(std::istream& input, std::ostream& output) {
-    output << "Press Enter...";
-    output.flush();
-    input.get();
-    input.get();
-    endLine(output);
-}
+    // Notes why the dialogue stops; false, so that a failing step can return it.
+    bool stop(Stop why) {
+        stop_ = why;
+        return false;
+    }
+
+    int reportStop() {
+        switch (stop_) {
+            case Stop::inputEnded:
+                errors_ << "Main(): The input ended before " << awaited_ << " was entered."
+                        << std::endl;
+                return kInputEnded;
+            case Stop::inputFailed:
+                errors_ << "Main(): The input could not be read: " << causeOf_(input_) << "."
+                        << std::endl;
+                return kStreamFailed;
+            case Stop::outputFailed:
+                errors_ << "Main(): The output could not be written: " << causeOf_(output_) << "."
+                        << std::endl;
+                return kStreamFailed;
+        }
+        return kStreamFailed;
+    }
+
+    // The open prompt line is ended before the end of input is reported.
+    bool endOfInput(const char* awaited) {
+        awaited_ = awaited;
+        return endLine() && stop(Stop::inputEnded);
+    }
+
+    // Reads the answer to a prompt that is already written. The rest of the
+    // line of an entry that is not a number is dropped, so that the next read
+    // starts afresh on the following line, and then the entry is answered.
+    EntryRead readEntry() {
+        constexpr EntryRead failed = {Entry::streamFailed, 0};
+        if (!flushed()) {
+            return failed;
+        }
+        const EntryRead read = readNumber(input_);
+        if (read.entry == Entry::notANumber) {
+            input_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        }
+        if (!readable()) {
+            return failed;
+        }
+        if (read.entry == Entry::notANumber) {
+            output_ << "The entry is not a whole number from -2147483648 to 2147483647.";
+            if (!endLine()) {
+                return failed;
+            }
+        }
+        return read;
+    }
+
+    bool greet() {
+        output_ << "Main(): This program obtains a Natural number modulus and a"
+                << " non-zero integer from the user and calculates the"
+                << " multiplicative inverse of the integer mod the modulus.";
+        return endLine() && endLine();
+    }
+
+    bool readModulus() {
+        while (modulus_ <= 0) {
+            output_ << "Enter the modulus (a Natural number): ";
+            const EntryRead read = readEntry();
+            if (read.entry == Entry::streamFailed) {
+                return false;
+            }
+            if (read.entry == Entry::endOfInput) {
+                return endOfInput("the modulus");
+            }
+            if (read.entry == Entry::number) {
+                modulus_ = read.value;
+                if (modulus_ == 0) {
+                    output_ << "Natural numbers are positive Integers (i.e. not including zero).";
+                    if (!endLine()) {
+                        return false;
+                    }
+                }
+            }
+        }
+        output_ << "OK, the modulus entered was: " << modulus_ << ".";
+        return endLine() && endLine();
+    }
+
+    bool promptForInteger() {
+        output_ << "Now the Integer entered can be negative, but it must be non-zero.";
+        if (!endLine()) {
+            return false;
+        }
+        output_ << "It must be relatively prime with the modulus, but the calculation function"
+                << " checks for that, so don't worry about that right now.";
+        if (!endLine()) {
+            return false;
+        }
+        output_ << "Enter the number: ";
+        return true;
+    }
+
+    bool readInteger() {
+        while (integer_ == 0) {
+            if (!promptForInteger()) {
+                return false;
+            }
+            const EntryRead read = readEntry();
+            if (read.entry == Entry::streamFailed) {
+                return false;
+            }
+            if (read.entry == Entry::endOfInput) {
+                return endOfInput("the number");
+            }
+            if (read.entry == Entry::number) {
+                integer_ = read.value;
+            }
+        }
+        return endLine();
+    }
+
+    // Brings an integer below 0 or above the modulus into 0 .. modulus - 1 and
+    // says so; one from 1 up to the modulus itself is left alone.
+    bool reduce() {
+        if (integer_ <= modulus_ && integer_ >= 0) {
+            return true;
+        }
+        output_ << "Main(): Reducing the user Integer entered using the modulus... ";
+        integer_ %= modulus_;
+        if (integer_ < 0) {
+            integer_ += modulus_;
+        }
+        output_ << "reduced to: " << integer_ << ".";
+        return endLine();
+    }
+
+    // modularInverse flushes any message line it writes, so the output is
+    // checked once it returns.
+    bool answer() {
+        if (!reduce()) {
+            return false;
+        }
+        const Number inverse = modularInverse(integer_, modulus_, output_);
+        if (!flushed() || !endLine()) {
+            return false;
+        }
+        output_ << "Main(): The calculated multiplicative inverse of the number is: ";
+        if (inverse == 0) {
+            output_ << "invalid (zero returned)";
+        } else {
+            output_ << inverse;
+        }
+        output_ << ".";
+        return endLine() && endLine();
+    }
+
+    // The first read takes what is left of the integer's line, normally just
+    // its newline; the second is the one that waits for Enter. The end of input
+    // is normal here, but the closing end of line must still be written.
+    bool pauseForEnter() {
+        output_ << "Press Enter...";
+        if (!flushed()) {
+            return false;
+        }
+        input_.get();
+        if (!readable()) {
+            return false;
+        }
+        input_.get();
+        return readable() && endLine();
+    }
+
+    std::istream& input_;
+    std::ostream& output_;
+    std::ostream& errors_;
+    const FailureCause& causeOf_;
+    Number modulus_ = 0;
+    Number integer_ = 0;
+    Stop stop_ = Stop::outputFailed;
+    const char* awaited_ = "";
+};
 
 }  // namespace
 
-int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors) {
-    Number modulus = 0;
-    Number integer = 0;
-
-    greet(output);
-    while (modulus <= 0) {
-        output << "Enter the modulus (a Natural number): ";
-        const EntryRead read = readEntry(input, output);
-        if (read.entry == Entry::endOfInput) {
-            return reportEndOfInput(output, errors, "the modulus");
-        }
-        if (read.entry == Entry::number) {
-            modulus = read.value;
-            if (modulus == 0) {
-                output << "Natural numbers are positive Integers (i.e. not including zero).";
-                endLine(output);
-            }
-        }
-    }
-    output << "OK, the modulus entered was: " << modulus << ".";
-    endLine(output);
-    endLine(output);
-
-    while (integer == 0) {
-        promptForInteger(output);
-        const EntryRead read = readEntry(input, output);
-        if (read.entry == Entry::endOfInput) {
-            return reportEndOfInput(output, errors, "the number");
-        }
-        if (read.entry == Entry::number) {
-            integer = read.value;
-        }
-    }
-    endLine(output);
-
-    integer = reduce(integer, modulus, output);
-    const Number inverse = modularInverse(integer, modulus, output);
-    endLine(output);
-    reportInverse(inverse, output);
-    pauseForEnter(input, output);
-    return 0;
+int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors,
+                const FailureCause& causeOf) {
+    return Dialogue(input, output, errors, causeOf).run();
 }

@@ -1,7 +1,18 @@
 #ifndef MODINV_DIALOGUE_H
 #define MODINV_DIALOGUE_H
 
+#include <functional>
 #include <iosfwd>
+#include <string>
+
+// The exit statuses of a run.
+constexpr int kDialogueCompleted = 0;  // the dialogue reached its end, all output written
+constexpr int kInputEnded = 1;         // the input ended before both numbers were read
+constexpr int kStreamFailed = 2;       // the input could not be read or the output written
+
+// Says, in the system's own words, why a stream failed: for instance "No space
+// left on device". Only the caller knows what lies under its streams.
+using FailureCause = std::function<std::string(const std::ios& failed)>;
 
 // Holds the program's whole dialogue on the given streams: greets the user,
 // reads a modulus (a natural number) and a non-zero integer from `input`,
@@ -12,9 +23,18 @@
 // An entry that is not a whole number in the 32-bit range is answered with one
 // line on `output`; the rest of its input line is dropped and the prompt comes
 // again. If the input ends before both numbers are read, the open line is ended,
-// the reason goes to `errors` as one line, and the result is 1.
+// the reason goes to `errors` as one line, and the result is kInputEnded.
 //
-// Returns the exit status: 0 when the dialogue reached its end, 1 otherwise.
-int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors);
+// A failed stream stops the dialogue at once. `output` has failed once it is
+// no longer good (a write or a flush was refused); `input` has failed when it
+// is bad, which a stream buffer signals by throwing from a read (the end of
+// input leaves it only at its end). Nothing more is read or prompted; one line
+// naming `causeOf` the failed stream goes to `errors`, and the result is
+// kStreamFailed.
+//
+// Returns the exit status: kDialogueCompleted only when the dialogue reached
+// its end and every byte of its output was accepted.
+int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors,
+                const FailureCause& causeOf);
 
 #endif  // MODINV_DIALOGUE_H

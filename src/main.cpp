@@ -1,7 +1,17 @@
+#include <cstdio>
 #include <iostream>
 
 #include "dialogue.h"
+#include "stdio_buffer.h"
 
 int main(int /*argc*/, char* /*argv*/[], char* /*envp*/[]) {
-    return runDialogue(std::cin, std::cout, std::cerr);
+    StdioBuffer keyboard(stdin);
+    StdioBuffer display(stdout);
+    std::istream input(&keyboard);
+    std::ostream output(&display);
+    // Both streams are over StdioBuffers, which keep the cause of a failure.
+    const FailureCause causeOf = [](const std::ios& failed) {
+        return static_cast<const StdioBuffer*>(failed.rdbuf())->failure();
+    };
+    return runDialogue(input, output, std::cerr, causeOf);
 }

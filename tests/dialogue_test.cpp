@@ -1,78 +1,32 @@
-// runDialogue in-process: what a terminal shows while the dialogue waits, and
-// inputs that no transcript holds comfortably, which must all come to an end.
+// runDialogue in-process: what a terminal shows while the dialogue waits,
+// inputs that no transcript holds comfortably, which must all come to an end,
+// and displays and keyboards that fail.
 
 #include "dialogue.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ios>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "stream_models.h"
+
 namespace {
-
-// What the dialogue writes reaches the screen only when it is flushed.
-class Display : public std::streambuf {
-  public:
-    std::string shown;
-    std::string unflushed;
-
-  protected:
-    int_type overflow(int_type character) override {
-        if (!traits_type::eq_int_type(character, traits_type::eof())) {
-            unflushed.push_back(traits_type::to_char_type(character));
-        }
-        return traits_type::not_eof(character);
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        unflushed.append(text, static_cast<std::size_t>(count));
-        return count;
-    }
-    int sync() override {
-        shown += unflushed;
-        unflushed.clear();
-        return 0;
-    }
-};
-
-// What the user types arrives a line at a time, and only once the dialogue has
-// read all that came before: that is when a terminal makes a program wait.
-// Each wait notes the screen as the user sees it then.
-class Keyboard : public std::streambuf {
-  public:
-    Keyboard(std::vector<std::string> lines, const Display& display)
-        : lines_(std::move(lines)), display_(display) {}
-
-    struct Wait {
-        std::string screen;
-        std::string unflushed;
-    };
-    std::vector<Wait> waits;
-
-  protected:
-    int_type underflow() override {
-        waits.push_back({display_.shown, display_.unflushed});
-        if (next_ == lines_.size()) {
-            return traits_type::eof();
-        }
-        current_ = lines_[next_++];
-        setg(current_.data(), current_.data(), current_.data() + current_.size());
-        return traits_type::to_int_type(current_.front());
-    }
-
-  private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-    std::string current_;
-    const Display& display_;
-};
 
 constexpr std::string_view kGreeting =
     "Main(): This program obtains a Natural number modulus and a non-zero integer from the user "
     "and calculates the multiplicative inverse of the integer mod the modulus.\n\n";
+
+// Names the cause of a failure as a system would; which stream failed shows in
+// the words.
+std::string causeOf(const std::ios& failed) {
+    return dynamic_cast<const Display*>(failed.rdbuf()) != nullptr ? "No space left on device"
+                                                                   : "Input/output error";
+}
 
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() &&
@@ -86,7 +40,7 @@ TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
     std::ostream output(&display);
     std::ostringstream errors;
 
-    EXPECT_EQ(runDialogue(input, output, errors), 0);
+    EXPECT_EQ(runDialogue(input, output, errors, causeOf), 0);
 
     const std::vector<std::string> prompts = {
         "Enter the modulus (a Natural number): ", "Enter the number: ", "Press Enter..."};
@@ -161,11 +115,98 @@ TEST(Dialogue, ComesToAnEndOnAnyInput) {
         std::istringstream input(hostile.input);
         std::ostringstream output;
         std::ostringstream errors;
-        EXPECT_EQ(runDialogue(input, output, errors), hostile.status);
+        EXPECT_EQ(runDialogue(input, output, errors, causeOf), hostile.status);
         const std::string transcript = output.str();
         EXPECT_EQ(countOf(transcript, kBadEntry), hostile.badEntries);
         EXPECT_TRUE(endsWith(transcript, hostile.transcriptEnd))
             << transcript.substr(transcript.size() > 200 ? transcript.size() - 200 : 0);
+    }
+}
+
+// What the user types in each of the runs whose display is made to fail, and
+// the status of the run when nothing fails.
+struct Script {
+    const char* name;
+    std::vector<std::string> lines;
+    int status;
+};
+
+std::vector<Script> scripts() {
+    return {
+        {"the worked example", {"26\n", "-19\n", "\n"}, 0},
+        {"a zero modulus, a bad entry, no inverse", {"0\n", "x\n", "26\n", "52\n", "\n"}, 0},
+        {"the end of input before the number", {"-5\n", "7\n", "0\n"}, 1},
+    };
+}
+
+struct Outcome {
+    int status;
+    std::string accepted;
+    std::string errors;
+    std::size_t readsAfterDisplayFailed;
+};
+
+Outcome runWithDisplayFailingFrom(const Script& script, std::size_t failingByte) {
+    Display display(failingByte);
+    Keyboard keyboard(script.lines, display);
+    std::istream input(&keyboard);
+    std::ostream output(&display);
+    std::ostringstream errors;
+    const int status = runDialogue(input, output, errors, causeOf);
+    return {status, display.accepted, errors.str(), keyboard.readsAfterDisplayFailed};
+}
+
+// Whatever byte the display refuses, the dialogue stops there: it reads
+// nothing more, writes nothing more, and says why with status 2. Only when
+// every byte is taken does the run end as it would have.
+TEST(DialogueFailure, StopsAtOnceWhenTheDisplayFailsAtAnyByte) {
+    for (const Script& script : scripts()) {
+        SCOPED_TRACE(script.name);
+        const Outcome whole = runWithDisplayFailingFrom(script, Display::kNeverFails);
+        ASSERT_EQ(whole.status, script.status);
+
+        for (std::size_t byte = 0; byte < whole.accepted.size(); ++byte) {
+            SCOPED_TRACE("the display fails from byte " + std::to_string(byte));
+            const Outcome failed = runWithDisplayFailingFrom(script, byte);
+            EXPECT_EQ(failed.status, 2);
+            EXPECT_EQ(failed.readsAfterDisplayFailed, 0U);
+            EXPECT_EQ(failed.accepted, whole.accepted.substr(0, byte));
+            EXPECT_EQ(failed.errors,
+                      "Main(): The output could not be written: No space left on device.\n");
+        }
+        const Outcome complete = runWithDisplayFailingFrom(script, whole.accepted.size());
+        EXPECT_EQ(complete.status, script.status);
+        EXPECT_EQ(complete.accepted, whole.accepted);
+    }
+}
+
+struct ReadError {
+    const char* name;
+    std::vector<std::string> lines;  // what is read before the keyboard fails
+    const char* transcriptEnd;
+};
+
+// A read error is not the end of input: the open line is ended, the error is
+// reported, and the status is 2, wherever the dialogue was reading.
+TEST(DialogueFailure, ReportsAReadErrorWhereverItComes) {
+    const std::vector<ReadError> readErrors = {
+        {"before the modulus", {}, kEndBeforeModulus},
+        {"after a bad entry", {"x\n"}, "2147483647.\nEnter the modulus (a Natural number): \n"},
+        {"before the number", {"26\n"}, "Enter the number: \n"},
+        {"at the pause", {"26\n", "-19\n"}, "Press Enter...\n"},
+    };
+    for (const ReadError& readError : readErrors) {
+        SCOPED_TRACE(readError.name);
+        Display display;
+        Keyboard keyboard(readError.lines, display, Keyboard::Ending::readError);
+        std::istream input(&keyboard);
+        std::ostream output(&display);
+        std::ostringstream errors;
+
+        EXPECT_EQ(runDialogue(input, output, errors, causeOf), 2);
+        EXPECT_EQ(errors.str(), "Main(): The input could not be read: Input/output error.\n");
+        EXPECT_TRUE(endsWith(display.shown, readError.transcriptEnd)) << display.shown;
+        EXPECT_EQ(display.unflushed, "");
     }
 }
 
