@@ -3,7 +3,7 @@
 // against the floor under its own cost, its remainder chain alone, all on the
 // same coprime pairs. Each is timed twice: on calls that may overlap in the
 // processor, and on calls that each wait for the last ("-serial"). Before
-// timing, every answer is checked against modularInverse's. After the usual
+// timing, every answer is checked from its pair alone. After the usual
 // report comes a table of the medians and of their ratios, all from this run.
 
 #include <benchmark/benchmark.h>
@@ -183,25 +183,26 @@ std::vector<Competitor> competitors() {
     return all;
 }
 
-// What the competitor must return for this pair: modularInverse's answer, or
-// for the chain, 1 exactly when there is an inverse.
-Number expectedAnswer(const Competitor& competitor, const Pair& pair) {
-    std::ostringstream unused;
-    const Number inverse = modularInverse(pair.integer, pair.modulus, unused);
+// Whether the competitor's answer for this pair is right, checked from the
+// pair itself rather than against any competitor. Every pair is coprime, so an
+// inverse answers 1 .. modulus - 1 whose product with the integer leaves 1, and
+// the chain answers 1, the remainder it ends at.
+bool isRight(const Competitor& competitor, const Pair& pair, Number answer) {
     if (competitor.name == kChain) {
-        return inverse != 0 ? 1 : 0;
+        return answer == 1;
     }
-    return inverse;
+    const auto modulus = static_cast<std::int64_t>(pair.modulus);
+    return answer >= 1 && answer < modulus &&
+           static_cast<std::int64_t>(pair.integer) * answer % modulus == 1;
 }
 
-bool answersAgree(const std::string& workload, const std::vector<Pair>& pairs,
-                  const Competitor& competitor) {
+bool answersAreRight(const std::string& workload, const std::vector<Pair>& pairs,
+                     const Competitor& competitor) {
     for (const Pair& pair : pairs) {
-        const Number expected = expectedAnswer(competitor, pair);
         const Number answer = competitor.inverse(pair.integer, pair.modulus);
-        if (answer != expected) {
+        if (!isRight(competitor, pair, answer)) {
             std::cerr << workload << "/" << competitor.name << ": " << answer << " for ("
-                      << pair.integer << ", " << pair.modulus << "), not " << expected << "\n";
+                      << pair.integer << ", " << pair.modulus << ") is wrong\n";
             return false;
         }
     }
@@ -307,14 +308,14 @@ int main(int argc, char** argv) {
         {"31-bit", randomPairs(31)}, {"fibonacci", fibonacciPairs()},
     };
     const std::vector<Competitor> all = competitors();
-    bool agreed = true;
+    bool allRight = true;
     for (const auto& [workloadName, pairs] : workloads) {
         for (const Competitor& competitor : all) {
-            agreed = answersAgree(workloadName, pairs, competitor) && agreed;
+            allRight = answersAreRight(workloadName, pairs, competitor) && allRight;
         }
     }
-    if (!agreed) {
-        std::cerr << "The answers differ, so nothing is timed.\n";
+    if (!allRight) {
+        std::cerr << "Some answers are wrong, so nothing is timed.\n";
         return 1;
     }
 

@@ -1,4 +1,4 @@
-# modinv::options carries the language level, warnings and sanitizers that every
+# modinv::options carries the language level, warnings, sanitizers and linking that every
 # target of this project is built with. Each target links it privately, so
 # nothing here leaks into a project that uses ours.
 add_library(modinv_options INTERFACE)
@@ -13,6 +13,13 @@ else()
   target_compile_options(modinv_options INTERFACE -Wall -Wextra -Wpedantic -Wconversion
                          -Wsign-conversion -Wshadow
                          $<$<BOOL:${MODINV_WARNINGS_AS_ERRORS}>:-Werror>)
+endif()
+
+if(MODINV_LINK_STATIC)
+  if(MSVC)
+    message(FATAL_ERROR "MODINV_LINK_STATIC is for GCC and Clang")
+  endif()
+  target_link_options(modinv_options INTERFACE -static)
 endif()
 
 # A fuzzing build instruments everything for libFuzzer, with the sanitizers

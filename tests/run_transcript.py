@@ -9,7 +9,10 @@ A case file starts with '#' lines that say what it shows, then the fields
 and after that last line, to the end of the file, the exact expected standard
 output.
 
-Usage: run_transcript.py PROGRAM CASE_FILE
+With --crlf, as on Windows, every newline that the program writes is expected
+as CR LF, and nothing else is taken as different.
+
+Usage: run_transcript.py [--crlf] CASE_FILE COMMAND...  (the program, after any emulator)
 """
 
 import ast
@@ -56,13 +59,18 @@ def show_difference(what, expected, actual):
 
 
 def main():
-    program, case_path = sys.argv[1], sys.argv[2]
+    arguments = sys.argv[1:]
+    crlf = arguments[0] == "--crlf"
+    if crlf:
+        arguments = arguments[1:]
+    case_path, command = arguments[0], arguments[1:]
     case = read_case(case_path)
-    run = subprocess.run([program], input=case["stdin"], capture_output=True, timeout=30)
+    run = subprocess.run(command, input=case["stdin"], capture_output=True, timeout=60)
     failures = 0
     for what in ("stdout", "stderr"):
-        if getattr(run, what) != case[what]:
-            show_difference(what, case[what], getattr(run, what))
+        expected = case[what].replace(b"\n", b"\r\n") if crlf else case[what]
+        if getattr(run, what) != expected:
+            show_difference(what, expected, getattr(run, what))
             failures += 1
     if run.returncode != case["status"]:
         print(f"exit status {run.returncode}, expected {case['status']}")

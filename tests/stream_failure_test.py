@@ -4,12 +4,18 @@ and checks that each failure is reported on standard error in the system's own
 words, with exit status 2, and that a closed pipe still ends the program by
 SIGPIPE where that signal has its default.
 
-Usage: stream_failure_test.py COMMAND...  (the program, after any emulator)
+With --windows, for a Windows program under wine: each newline is written as
+CR LF, the cause is in the Windows C runtime's own words, which are not
+checked, and a closed pipe is an error like any other, for Windows has no
+SIGPIPE.
+
+Usage: stream_failure_test.py [--windows] COMMAND...  (the program, after any emulator)
 Exits with 77 (skipped) where there is no /dev/full.
 """
 
 import errno
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -18,12 +24,15 @@ SKIPPED = 77
 WORKED_EXAMPLE = b"26\n-19\n\n"
 
 
-def output_failure(error):
-    return f"Main(): The output could not be written: {os.strerror(error)}.\n".encode()
+OUTPUT_FAILURE = "Main(): The output could not be written: {}."
+INPUT_FAILURE = "Main(): The input could not be read: {}."
 
 
-def input_failure(error):
-    return f"Main(): The input could not be read: {os.strerror(error)}.\n".encode()
+def expected_line(message, error, windows):
+    """A pattern of the one line expected on standard error."""
+    if windows:
+        return re.escape(message).replace(r"\{\}", "[^\r\n]+") + "\r\n"
+    return re.escape(message.format(os.strerror(error)) + "\n")
 
 
 def ignore_sigpipe():
@@ -70,27 +79,33 @@ def on_closed_pipe(command, sigpipe_ignored):
         os.close(writer)
 
 
-# Each case: its name, the expected status and standard error, and its run.
-CASES = [
-    ("standard output on /dev/full", 2, output_failure(errno.ENOSPC), on_full_disk),
-    ("standard output closed", 2, output_failure(errno.EBADF), with_closed_stdout),
-    ("a directory as standard input", 2, input_failure(errno.EISDIR), reading_a_directory),
-    ("a closed pipe, SIGPIPE ignored", 2, output_failure(errno.EPIPE),
-     lambda command: on_closed_pipe(command, sigpipe_ignored=True)),
-    ("a closed pipe, SIGPIPE at its default", -signal.SIGPIPE, b"",
-     lambda command: on_closed_pipe(command, sigpipe_ignored=False)),
-]
+def cases(windows):
+    """Each case: its name, the expected status, a pattern of standard error, and its run."""
+    closed_pipe = (2, expected_line(OUTPUT_FAILURE, errno.EPIPE, windows))
+    return [
+        ("standard output on /dev/full", 2, expected_line(OUTPUT_FAILURE, errno.ENOSPC, windows),
+         on_full_disk),
+        ("standard output closed", 2, expected_line(OUTPUT_FAILURE, errno.EBADF, windows),
+         with_closed_stdout),
+        ("a directory as standard input", 2, expected_line(INPUT_FAILURE, errno.EISDIR, windows),
+         reading_a_directory),
+        ("a closed pipe, SIGPIPE ignored", *closed_pipe,
+         lambda command: on_closed_pipe(command, sigpipe_ignored=True)),
+        ("a closed pipe, SIGPIPE at its default", *(closed_pipe if windows else (-signal.SIGPIPE, "")),
+         lambda command: on_closed_pipe(command, sigpipe_ignored=False)),
+    ]
 
 
 def main():
-    command = sys.argv[1:]
+    windows = sys.argv[1] == "--windows"
+    command = sys.argv[2:] if windows else sys.argv[1:]
     if not os.path.exists("/dev/full"):
         print("no /dev/full here: skipped")
         return SKIPPED
     failures = 0
-    for name, status, errors, attempt in CASES:
+    for name, status, errors, attempt in cases(windows):
         got_status, got_errors = attempt(command)
-        if (got_status, got_errors) == (status, errors):
+        if got_status == status and re.fullmatch(errors.encode(), got_errors):
             print(f"ok: {name}")
             continue
         failures += 1

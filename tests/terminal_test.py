@@ -3,8 +3,8 @@ person would: each answer only once its prompt is on the screen, a key at a
 time, Enter as a carriage return. Checks that "Press Enter..." really waits,
 and that the final screen, the typing echoed, is the worked example.
 
-Usage: terminal_test.py PROGRAM
-Exits with 77 (skipped) where there are no pseudo-terminals.
+Usage: terminal_test.py COMMAND...  (the program, after any emulator)
+Exits with 77 (skipped) where there are no pseudo-terminals to be had.
 """
 
 import os
@@ -40,12 +40,10 @@ EXPECTED_SCREEN = (
 
 
 class Terminal:
-    def __init__(self, program):
-        import pty  # only where pseudo-terminals exist
-
-        self.master, slave = pty.openpty()
+    def __init__(self, command, master, slave):
+        self.master = master
         self.process = subprocess.Popen(
-            [program], stdin=slave, stdout=slave, stderr=slave, close_fds=True
+            command, stdin=slave, stdout=slave, stderr=slave, close_fds=True
         )
         os.close(slave)
         self.screen = b""
@@ -84,13 +82,22 @@ class Terminal:
         return self.screen.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
-def main():
+def open_pseudo_terminal():
+    """The master and slave ends of a new pseudo-terminal, or None where none can be had."""
     try:
-        import pty  # noqa: F401
-    except ImportError:
-        print("no pseudo-terminals here: skipped")
+        import pty  # only where pseudo-terminals exist
+
+        return pty.openpty()
+    except (ImportError, OSError) as error:  # OSError: "out of pty devices"
+        print(f"no pseudo-terminal to be had ({error}): skipped")
+        return None
+
+
+def main():
+    ends = open_pseudo_terminal()
+    if ends is None:
         return SKIPPED
-    terminal = Terminal(sys.argv[1])
+    terminal = Terminal(sys.argv[1:], *ends)
     try:
         terminal.wait_for("Enter the modulus (a Natural number): ")
         terminal.type("26\r")
