@@ -1,6 +1,6 @@
-# modinv::options carries the language level, warnings, sanitizers and linking that every
-# target of this project is built with. Each target links it privately, so
-# nothing here leaks into a project that uses ours.
+# modinv::options carries the language level, warnings, sanitizers and linking
+# that every target of this project is built with. Each target links it
+# privately, so nothing here leaks into a project that uses ours.
 add_library(modinv_options INTERFACE)
 add_library(modinv::options ALIAS modinv_options)
 
