@@ -22,8 +22,6 @@ import sys
 
 SKIPPED = 77
 WORKED_EXAMPLE = b"26\n-19\n\n"
-
-
 OUTPUT_FAILURE = "Main(): The output could not be written: {}."
 INPUT_FAILURE = "Main(): The input could not be read: {}."
 
