@@ -9,8 +9,8 @@ rm -rf dist
 
 # The Debian package is built with the compiler and linker flags that Debian
 # builds its own packages with (its hardening among them), as debhelper would.
-CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)" \
-  CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+# CMake reads no CPPFLAGS, so the preprocessor's go with the compiler's.
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   cmake --workflow --preset package-deb --fresh
 cmake --workflow --preset package-linux --fresh

@@ -10,8 +10,9 @@ namespace {
 
 using CharTraits = std::istream::traits_type;
 
-// What came of one attempt to read a Number.
-enum class Entry { number, notANumber, endOfInput, streamFailed };
+// What came of one attempt to read a Number. `stopped`: the dialogue stops
+// there, at the end of input or at a stream that failed.
+enum class Entry { number, notANumber, endOfInput, stopped };
 
 struct EntryRead {
     Entry entry;
@@ -94,6 +95,10 @@ class Dialogue {
         output_ << '\n';
         return flushed();
     }
+    bool writeLine(const char* text) {
+        output_ << text;
+        return endLine();
+    }
     // Every read answers a prompt on the open line. As at the end of input, that
     // line is ended first, so that the report starts a line of its own; the
     // input's failure is the one reported, whether or not the line arrives.
@@ -129,32 +134,38 @@ class Dialogue {
         return kStreamFailed;
     }
 
-    // The open prompt line is ended before the end of input is reported.
-    bool endOfInput(const char* awaited) {
+    // The open prompt line is ended before the end of input is reported; if
+    // that fails, the output's failure is the one reported.
+    void endOfInput(const char* awaited) {
         awaited_ = awaited;
-        return endLine() && stop(Stop::inputEnded);
+        if (endLine()) {
+            stop(Stop::inputEnded);
+        }
     }
 
-    // Reads the answer to a prompt that is already written. The rest of the
-    // line of an entry that is not a number is dropped, so that the next read
-    // starts afresh on the following line, and then the entry is answered.
-    EntryRead readEntry() {
-        constexpr EntryRead failed = {Entry::streamFailed, 0};
+    // Reads the answer to a prompt that is already written, for `awaited`. The
+    // rest of the line of an entry that is not a number is dropped, so that the
+    // next read starts afresh on the following line, and then the entry is
+    // answered.
+    EntryRead readEntry(const char* awaited) {
+        constexpr EntryRead stopped = {Entry::stopped, 0};
         if (!flushed()) {
-            return failed;
+            return stopped;
         }
         const EntryRead read = readNumber(input_);
         if (read.entry == Entry::notANumber) {
             input_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         }
         if (!readable()) {
-            return failed;
+            return stopped;
         }
-        if (read.entry == Entry::notANumber) {
-            output_ << "The entry is not a whole number from -2147483648 to 2147483647.";
-            if (!endLine()) {
-                return failed;
-            }
+        if (read.entry == Entry::endOfInput) {
+            endOfInput(awaited);
+            return stopped;
+        }
+        if (read.entry == Entry::notANumber &&
+            !writeLine("The entry is not a whole number from -2147483648 to 2147483647.")) {
+            return stopped;
         }
         return read;
     }
@@ -169,20 +180,16 @@ class Dialogue {
     bool readModulus() {
         while (modulus_ <= 0) {
             output_ << "Enter the modulus (a Natural number): ";
-            const EntryRead read = readEntry();
-            if (read.entry == Entry::streamFailed) {
+            const EntryRead read = readEntry("the modulus");
+            if (read.entry == Entry::stopped) {
                 return false;
-            }
-            if (read.entry == Entry::endOfInput) {
-                return endOfInput("the modulus");
             }
             if (read.entry == Entry::number) {
                 modulus_ = read.value;
-                if (modulus_ == 0) {
-                    output_ << "Natural numbers are positive Integers (i.e. not including zero).";
-                    if (!endLine()) {
-                        return false;
-                    }
+                if (modulus_ == 0 &&
+                    !writeLine(
+                        "Natural numbers are positive Integers (i.e. not including zero).")) {
+                    return false;
                 }
             }
         }
@@ -191,13 +198,9 @@ class Dialogue {
     }
 
     bool promptForInteger() {
-        output_ << "Now the Integer entered can be negative, but it must be non-zero.";
-        if (!endLine()) {
-            return false;
-        }
-        output_ << "It must be relatively prime with the modulus, but the calculation function"
-                << " checks for that, so don't worry about that right now.";
-        if (!endLine()) {
+        if (!writeLine("Now the Integer entered can be negative, but it must be non-zero.") ||
+            !writeLine("It must be relatively prime with the modulus, but the calculation function"
+                       " checks for that, so don't worry about that right now.")) {
             return false;
         }
         output_ << "Enter the number: ";
@@ -209,12 +212,9 @@ class Dialogue {
             if (!promptForInteger()) {
                 return false;
             }
-            const EntryRead read = readEntry();
-            if (read.entry == Entry::streamFailed) {
+            const EntryRead read = readEntry("the number");
+            if (read.entry == Entry::stopped) {
                 return false;
-            }
-            if (read.entry == Entry::endOfInput) {
-                return endOfInput("the number");
             }
             if (read.entry == Entry::number) {
                 integer_ = read.value;
