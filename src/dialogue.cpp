@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "modular_inverse.h"
 
@@ -71,12 +72,21 @@ EntryRead readNumber(std::istream& input) {
 class Dialogue {
   public:
     Dialogue(std::istream& input, std::ostream& output, std::ostream& errors,
-             const FailureCause& causeOf)
-        : input_(input), output_(output), errors_(errors), causeOf_(causeOf) {}
+             const FailureCause& causeOf, const OutputCloser& closeOutput)
+        : input_(input),
+          output_(output),
+          errors_(errors),
+          causeOf_(causeOf),
+          closeOutput_(closeOutput) {}
 
     int run() {
         const bool completed =
             greet() && readModulus() && readInteger() && answer() && pauseForEnter();
+        // The end of input leaves the output whole, so it too must be closed;
+        // after a failed stream the status is already 2.
+        if ((completed || stop_ == Stop::inputEnded) && !closed()) {
+            return reportStop();
+        }
         return completed ? kDialogueCompleted : reportStop();
     }
 
@@ -89,6 +99,12 @@ class Dialogue {
 
     bool flushed() {
         output_.flush();
+        return !outputFailed() || stop(Stop::outputFailed);
+    }
+    bool closed() {
+        if (closeOutput_ && !closeOutput_()) {
+            output_.setstate(std::ios::badbit);
+        }
         return !outputFailed() || stop(Stop::outputFailed);
     }
     bool endLine() {
@@ -119,19 +135,24 @@ class Dialogue {
     int reportStop() {
         switch (stop_) {
             case Stop::inputEnded:
-                errors_ << "Main(): The input ended before " << awaited_ << " was entered."
-                        << std::endl;
+                report(std::string("Main(): The input ended before ") + awaited_ + " was entered.");
                 return kInputEnded;
             case Stop::inputFailed:
-                errors_ << "Main(): The input could not be read: " << causeOf_(input_) << "."
-                        << std::endl;
+                report("Main(): The input could not be read: " + causeOf_(input_) + ".");
                 return kStreamFailed;
             case Stop::outputFailed:
-                errors_ << "Main(): The output could not be written: " << causeOf_(output_) << "."
-                        << std::endl;
+                report("Main(): The output could not be written: " + causeOf_(output_) + ".");
                 return kStreamFailed;
         }
         return kStreamFailed;
+    }
+
+    // One write of the whole line, so that nothing else written to the same
+    // terminal can land inside it.
+    void report(std::string line) {
+        line += '\n';
+        errors_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        errors_.flush();
     }
 
     // The open prompt line is ended before the end of input is reported; if
@@ -278,6 +299,7 @@ class Dialogue {
     std::ostream& output_;
     std::ostream& errors_;
     const FailureCause& causeOf_;
+    const OutputCloser& closeOutput_;
     Number modulus_ = 0;
     Number integer_ = 0;
     Stop stop_ = Stop::outputFailed;
@@ -287,6 +309,6 @@ class Dialogue {
 }  // namespace
 
 int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors,
-                const FailureCause& causeOf) {
-    return Dialogue(input, output, errors, causeOf).run();
+                const FailureCause& causeOf, const OutputCloser& closeOutput) {
+    return Dialogue(input, output, errors, causeOf, closeOutput).run();
 }

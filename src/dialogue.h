@@ -14,6 +14,10 @@ constexpr int kStreamFailed = 2;       // the input could not be read or the out
 // left on device". Only the caller knows what lies under its streams.
 using FailureCause = std::function<std::string(const std::ios& failed)>;
 
+// Closes what lies under the output once the dialogue is over, and says
+// whether that succeeded; a failure there is a failure of the output.
+using OutputCloser = std::function<bool()>;
+
 // Holds the program's whole dialogue on the given streams: greets the user,
 // reads a modulus (a natural number) and a non-zero integer from `input`,
 // reduces the integer, prints its inverse or the reason there is none, and
@@ -30,11 +34,16 @@ using FailureCause = std::function<std::string(const std::ios& failed)>;
 // is bad, which a stream buffer signals by throwing from a read (the end of
 // input leaves it only at its end). Nothing more is read or prompted; one line
 // naming `causeOf` the failed stream goes to `errors`, and the result is
-// kStreamFailed.
+// kStreamFailed. The line is written to `errors` in one piece, so that another
+// program writing to the same terminal cannot split it.
+//
+// Once the dialogue is over, whether completed or at the end of input, the
+// output is closed with `closeOutput`, if given: some file systems report a
+// lost write only then. If the close fails, the output has failed.
 //
 // Returns the exit status: kDialogueCompleted only when the dialogue reached
 // its end and every byte of its output was accepted.
 int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors,
-                const FailureCause& causeOf);
+                const FailureCause& causeOf, const OutputCloser& closeOutput = {});
 
 #endif  // MODINV_DIALOGUE_H

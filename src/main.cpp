@@ -13,5 +13,7 @@ int main(int /*argc*/, char* /*argv*/[], char* /*envp*/[]) {
     const FailureCause causeOf = [](const std::ios& failed) {
         return static_cast<const StdioBuffer*>(failed.rdbuf())->failure();
     };
-    return runDialogue(input, output, std::cerr, causeOf);
+    // Standard output is closed at the end, and checked, for a write that is
+    // lost only then; standard input is left to the C runtime.
+    return runDialogue(input, output, std::cerr, causeOf, [&display] { return display.close(); });
 }

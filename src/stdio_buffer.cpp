@@ -63,6 +63,15 @@ int StdioBuffer::sync() {
     return 0;
 }
 
+bool StdioBuffer::close() {
+    errno = 0;
+    if (std::fclose(file_) != 0) {
+        noteError(errno);
+        return false;
+    }
+    return true;
+}
+
 void StdioBuffer::noteError(int error) {
     if (error_ == 0) {
         error_ = error;

@@ -24,6 +24,12 @@ class StdioBuffer : public std::streambuf {
     // "unknown error" if the C stream gave no cause.
     std::string failure() const;
 
+    // Flushes and closes the C stream. Some file systems (NFS among them)
+    // report a lost write only when the file is closed, so output is not known
+    // to be written until this succeeds. False, with the cause kept, if the
+    // flush or the close fails. Nothing may pass through the buffer afterwards.
+    bool close();
+
   protected:
     int_type underflow() override;
     int_type uflow() override;

@@ -67,6 +67,28 @@ TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
     EXPECT_EQ(errors.str(), "");
 }
 
+// The computation's reason for there being no inverse goes to the dialogue's
+// own output, between its lines, and is flushed with them.
+TEST(Dialogue, WritesTheReasonForNoInverseOnItsOwnOutput) {
+    Display display;
+    Keyboard keyboard({"26\n", "26\n", "\n"}, display);
+    std::istream input(&keyboard);
+    std::ostream output(&display);
+    std::ostringstream errors;
+
+    EXPECT_EQ(runDialogue(input, output, errors, causeOf), 0);
+    EXPECT_TRUE(endsWith(display.shown,
+                         "Enter the number: \n"
+                         "modularInverse(): arguments are not relatively prime. Cannot take "
+                         "inverse.\n"
+                         "\n"
+                         "Main(): The calculated multiplicative inverse of the number is: invalid "
+                         "(zero returned).\n"
+                         "\n"
+                         "Press Enter...\n"))
+        << display.shown;
+}
+
 std::size_t countOf(std::string_view text, std::string_view part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
@@ -177,6 +199,69 @@ TEST(DialogueFailure, StopsAtOnceWhenTheDisplayFailsAtAnyByte) {
         const Outcome complete = runWithDisplayFailingFrom(script, whole.accepted.size());
         EXPECT_EQ(complete.status, script.status);
         EXPECT_EQ(complete.accepted, whole.accepted);
+    }
+}
+
+// Standard error as a terminal shared with other programs sees it: each write
+// is a piece that another program's output could land between.
+class WriteRecorder : public std::streambuf {
+  public:
+    std::vector<std::string> writes;
+
+  protected:
+    int_type overflow(int_type character) override {
+        if (!traits_type::eq_int_type(character, traits_type::eof())) {
+            writes.emplace_back(1, traits_type::to_char_type(character));
+        }
+        return traits_type::not_eof(character);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        writes.emplace_back(text, static_cast<std::size_t>(count));
+        return count;
+    }
+};
+
+struct Closing {
+    const char* name;
+    std::vector<std::string> lines;
+    bool closes;  // whether the close succeeds
+    int status;
+    std::vector<std::string> errorWrites;
+};
+
+// Once the dialogue is over, whether it completed or the input ended, the
+// output is closed, once; a close that fails is a failed output, status 2,
+// reported in place of the end of input. Every report is one write.
+TEST(DialogueFailure, ClosesTheOutputAndReportsAFailedClose) {
+    const std::string closeFailed =
+        "Main(): The output could not be written: No space left on device.\n";
+    const std::vector<Closing> closings = {
+        {"completed, closed", {"26\n", "-19\n", "\n"}, true, 0, {}},
+        {"completed, the close fails", {"26\n", "-19\n", "\n"}, false, 2, {closeFailed}},
+        {"the input ended, closed",
+         {"26\n"},
+         true,
+         1,
+         {"Main(): The input ended before the number was entered.\n"}},
+        {"the input ended, the close fails", {"26\n"}, false, 2, {closeFailed}},
+    };
+    for (const Closing& closing : closings) {
+        SCOPED_TRACE(closing.name);
+        Display display;
+        Keyboard keyboard(closing.lines, display);
+        std::istream input(&keyboard);
+        std::ostream output(&display);
+        WriteRecorder recorder;
+        std::ostream errors(&recorder);
+        int closes = 0;
+        const auto closeOutput = [&closes, &closing] {
+            ++closes;
+            return closing.closes;
+        };
+
+        EXPECT_EQ(runDialogue(input, output, errors, causeOf, closeOutput), closing.status);
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(recorder.writes, closing.errorWrites);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iostream>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -242,6 +243,28 @@ TEST(ModularInverse, FlushesEachMessage) {
     std::ostream messages(&buffer);
     modularInverse(4, 10, messages);
     EXPECT_EQ(buffer.flushed, kNotCoprime);
+}
+
+// Without a stream of its own, the computation writes its messages where the
+// program's dialogue goes: standard output.
+TEST(ModularInverse, WritesItsMessagesToStandardOutputByDefault) {
+    struct Case {
+        Number integer;
+        Number modulus;
+        Number expected;
+        std::string_view messages;
+    };
+    const Case cases[] = {
+        {7, 26, 15, kNoMessage}, {4, 10, 0, kNotCoprime}, {0, 5, 0, kZeroArgument}};
+    for (const Case& known : cases) {
+        SCOPED_TRACE(std::to_string(known.integer) + " mod " + std::to_string(known.modulus));
+        std::ostringstream captured;
+        std::streambuf* const standardOutput = std::cout.rdbuf(captured.rdbuf());
+        const Number result = modularInverse(known.integer, known.modulus);
+        std::cout.rdbuf(standardOutput);
+        EXPECT_EQ(result, known.expected);
+        EXPECT_EQ(captured.str(), known.messages);
+    }
 }
 
 }  // namespace

@@ -9,7 +9,14 @@ CR LF, the cause is in the Windows C runtime's own words, which are not
 checked, and a closed pipe is an error like any other, for Windows has no
 SIGPIPE.
 
-Usage: stream_failure_test.py [--windows] COMMAND...  (the program, after any emulator)
+With --strace STRACE, for a program that runs natively: a close of standard
+output that fails (the failure injected by strace) must be reported as a
+failed output, and the report on standard error must be one write.
+
+A run that does not end in time is killed, with anything it started.
+
+Usage: stream_failure_test.py [--windows] [--strace STRACE] COMMAND...
+       (the program, after any emulator)
 Exits with 77 (skipped) where there is no /dev/full.
 """
 
@@ -19,11 +26,13 @@ import re
 import signal
 import subprocess
 import sys
+import tempfile
 
 SKIPPED = 77
 WORKED_EXAMPLE = b"26\n-19\n\n"
 OUTPUT_FAILURE = "Main(): The output could not be written: {}."
 INPUT_FAILURE = "Main(): The input could not be read: {}."
+TIME_LIMIT = 30  # seconds
 
 
 def expected_line(message, error, windows):
@@ -43,10 +52,18 @@ def close_stdout():
 
 def run(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, preexec_fn=None,
         restore_signals=True):
+    # A session of its own, so that a run that hangs is killed with whatever it
+    # started (an emulator, a tracer and the program under it).
     process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                               preexec_fn=preexec_fn, restore_signals=restore_signals)
-    _, errors = process.communicate(WORKED_EXAMPLE if stdin == subprocess.PIPE else None,
-                                    timeout=30)
+                               preexec_fn=preexec_fn, restore_signals=restore_signals,
+                               start_new_session=True)
+    try:
+        _, errors = process.communicate(WORKED_EXAMPLE if stdin == subprocess.PIPE else None,
+                                        timeout=TIME_LIMIT)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        return "killed after %d s" % TIME_LIMIT, b""
     return process.returncode, errors
 
 
@@ -77,6 +94,41 @@ def on_closed_pipe(command, sigpipe_ignored):
         os.close(writer)
 
 
+def traced(strace, command, trace, log):
+    return [strace, "-qq", "-o", log, "-e", "signal=none", "-e", trace, *command]
+
+
+def close_calls(strace, command):
+    """How many times the program calls close on the worked example; the last
+    of them closes standard output."""
+    with tempfile.NamedTemporaryFile() as log:
+        run(traced(strace, command, "trace=close", log.name))
+        return sum(1 for line in log.read().decode().splitlines() if line.startswith("close("))
+
+
+def with_failing_close(strace, command):
+    last = close_calls(strace, command)
+    return run([strace, "-qq", "-o", os.devnull, "-e", "trace=close",
+                "-e", f"inject=close:error=EIO:when={last}", *command])
+
+
+def report_in_one_write(strace, command):
+    """On a full disk, but standard error is only taken if it came in one write."""
+    with tempfile.NamedTemporaryFile() as log, open("/dev/full", "wb") as full:
+        status, errors = run(traced(strace, command, "trace=write", log.name), stdout=full)
+        writes = sum(1 for line in log.read().decode().splitlines() if line.startswith("write(2,"))
+    return status, errors if writes == 1 else f"in {writes} writes: ".encode() + errors
+
+
+def traced_cases(strace):
+    return [
+        ("standard output's close fails", 2, expected_line(OUTPUT_FAILURE, errno.EIO, False),
+         lambda command: with_failing_close(strace, command)),
+        ("the report is one write", 2, expected_line(OUTPUT_FAILURE, errno.ENOSPC, False),
+         lambda command: report_in_one_write(strace, command)),
+    ]
+
+
 def cases(windows):
     """Each case: its name, the expected status, a pattern of standard error, and its run."""
     closed_pipe = (2, expected_line(OUTPUT_FAILURE, errno.EPIPE, windows))
@@ -95,13 +147,20 @@ def cases(windows):
 
 
 def main():
-    windows = sys.argv[1] == "--windows"
-    command = sys.argv[2:] if windows else sys.argv[1:]
+    arguments = sys.argv[1:]
+    windows = arguments[0] == "--windows"
+    if windows:
+        arguments = arguments[1:]
+    strace = None
+    if arguments[0] == "--strace":
+        strace, arguments = arguments[1], arguments[2:]
+    command = arguments
     if not os.path.exists("/dev/full"):
         print("no /dev/full here: skipped")
         return SKIPPED
     failures = 0
-    for name, status, errors, attempt in cases(windows):
+    all_cases = cases(windows) + (traced_cases(strace) if strace else [])
+    for name, status, errors, attempt in all_cases:
         got_status, got_errors = attempt(command)
         if got_status == status and re.fullmatch(errors.encode(), got_errors):
             print(f"ok: {name}")
