@@ -15,11 +15,40 @@ else()
                          $<$<BOOL:${MODINV_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
 
+# The hardening that distributions give their own programs. ELF programs get
+# ASLR (PIE), a strong stack protector, checked string and memory functions,
+# stack clash protection, and relocations that are read-only after start-up
+# (full RELRO with immediate binding). Windows programs are given ASLR and NX
+# by the linker already, and get the stack protector.
+if(MODINV_HARDENED)
+  if(MSVC)
+    message(FATAL_ERROR "MODINV_HARDENED is for GCC and Clang")
+  endif()
+  # Linked with it too, for mingw-w64, whose protector lives in libssp.
+  target_compile_options(modinv_options INTERFACE -fstack-protector-strong)
+  target_link_options(modinv_options INTERFACE -fstack-protector-strong)
+  if(NOT WIN32)
+    # Some compilers define _FORTIFY_SOURCE themselves, at another level.
+    target_compile_options(modinv_options INTERFACE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
+                           -fstack-clash-protection -fPIE)
+    target_link_options(modinv_options INTERFACE LINKER:-z,relro,-z,now)
+    if(NOT MODINV_LINK_STATIC)
+      target_link_options(modinv_options INTERFACE -pie)
+    endif()
+  endif()
+endif()
+
 if(MODINV_LINK_STATIC)
   if(MSVC)
     message(FATAL_ERROR "MODINV_LINK_STATIC is for GCC and Clang")
   endif()
-  target_link_options(modinv_options INTERFACE -static)
+  # A static program is position-independent too when hardened, so that it
+  # still gets ASLR with nothing else installed.
+  if(MODINV_HARDENED AND NOT WIN32)
+    target_link_options(modinv_options INTERFACE -static-pie)
+  else()
+    target_link_options(modinv_options INTERFACE -static)
+  endif()
 endif()
 
 # A fuzzing build instruments everything for libFuzzer, with the sanitizers
