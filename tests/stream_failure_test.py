@@ -51,12 +51,12 @@ def close_stdout():
 
 
 def run(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, preexec_fn=None,
-        restore_signals=True):
+        restore_signals=True, env=None):
     # A session of its own, so that a run that hangs is killed with whatever it
     # started (an emulator, a tracer and the program under it).
     process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                                preexec_fn=preexec_fn, restore_signals=restore_signals,
-                               start_new_session=True)
+                               start_new_session=True, env=env)
     try:
         _, errors = process.communicate(WORKED_EXAMPLE if stdin == subprocess.PIPE else None,
                                         timeout=TIME_LIMIT)
@@ -98,24 +98,31 @@ def traced(strace, command, trace, log):
     return [strace, "-qq", "-o", log, "-e", "signal=none", "-e", trace, *command]
 
 
+# A build with AddressSanitizer has a leak checker that cannot run under a
+# tracer; the untraced runs check for leaks.
+UNDER_TRACER = {**os.environ,
+                "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+
+
 def close_calls(strace, command):
     """How many times the program calls close on the worked example; the last
     of them closes standard output."""
     with tempfile.NamedTemporaryFile() as log:
-        run(traced(strace, command, "trace=close", log.name))
+        run(traced(strace, command, "trace=close", log.name), env=UNDER_TRACER)
         return sum(1 for line in log.read().decode().splitlines() if line.startswith("close("))
 
 
 def with_failing_close(strace, command):
     last = close_calls(strace, command)
     return run([strace, "-qq", "-o", os.devnull, "-e", "trace=close",
-                "-e", f"inject=close:error=EIO:when={last}", *command])
+                "-e", f"inject=close:error=EIO:when={last}", *command], env=UNDER_TRACER)
 
 
 def report_in_one_write(strace, command):
     """On a full disk, but standard error is only taken if it came in one write."""
     with tempfile.NamedTemporaryFile() as log, open("/dev/full", "wb") as full:
-        status, errors = run(traced(strace, command, "trace=write", log.name), stdout=full)
+        status, errors = run(traced(strace, command, "trace=write", log.name), stdout=full,
+                             env=UNDER_TRACER)
         writes = sum(1 for line in log.read().decode().splitlines() if line.startswith("write(2,"))
     return status, errors if writes == 1 else f"in {writes} writes: ".encode() + errors
 
