@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <istream>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #if defined(__GLIBC__)
 #define MODINV_HAVE_FOPENCOOKIE 1
@@ -100,7 +100,7 @@ const Buffering kBufferings[] = {
 
 // Written the way the dialogue writes: pieces, single characters and a flush
 // at each end of line.
-const std::vector<std::string> kLines = {"Enter the modulus (a Natural number): 26", "OK.", "Bye."};
+constexpr const char* kLines[] = {"Enter the modulus (a Natural number): 26", "OK.", "Bye."};
 
 struct WriteOutcome {
     bool good;
@@ -111,10 +111,10 @@ struct WriteOutcome {
 WriteOutcome writeLines(FakeFile& file, int buffering) {
     std::FILE* stream = file.open("w");
     EXPECT_NE(stream, nullptr);
-    std::setvbuf(stream, nullptr, buffering, BUFSIZ);
+    EXPECT_EQ(std::setvbuf(stream, nullptr, buffering, BUFSIZ), 0);
     StdioBuffer buffer(stream);
     std::ostream output(&buffer);
-    for (const std::string& line : kLines) {
+    for (const char* line : kLines) {
         output << line << '\n' << std::flush;
     }
     const bool written = output.good();
@@ -124,8 +124,8 @@ WriteOutcome writeLines(FakeFile& file, int buffering) {
 
 std::string allLines() {
     std::string all;
-    for (const std::string& line : kLines) {
-        all += line + '\n';
+    for (const char* line : kLines) {
+        all += std::string(line) + '\n';
     }
     return all;
 }
@@ -165,7 +165,7 @@ TEST(StdioBuffer, FindsAWriteRefusedPartWayAtOnce) {
     file.error = ENOSPC;
     std::FILE* stream = file.open("w");
     ASSERT_NE(stream, nullptr);
-    std::setvbuf(stream, nullptr, _IONBF, 0);
+    ASSERT_EQ(std::setvbuf(stream, nullptr, _IONBF, 0), 0);
     StdioBuffer buffer(stream);
     std::ostream output(&buffer);
 
