@@ -45,13 +45,18 @@ StdioBuffer::int_type StdioBuffer::overflow(int_type character) {
     return character;
 }
 
+// glibc's fwrite counts every byte as written when the write of a
+// line-buffered stream's buffer, made for a newline, fails; the stream's error
+// indicator tells. libc++ writes single characters through here too.
 std::streamsize StdioBuffer::xsputn(const char* text, std::streamsize count) {
     errno = 0;
     const std::size_t written = std::fwrite(text, 1, static_cast<std::size_t>(count), file_);
-    if (written != static_cast<std::size_t>(count)) {
-        noteError(errno);
+    if (written == static_cast<std::size_t>(count) && std::ferror(file_) == 0) {
+        return count;
     }
-    return static_cast<std::streamsize>(written);
+    noteError(errno);
+    // Less than asked, whatever fwrite said, so that the stream sees the failure.
+    return written < static_cast<std::size_t>(count) ? static_cast<std::streamsize>(written) : 0;
 }
 
 int StdioBuffer::sync() {

@@ -53,11 +53,11 @@ struct FakeFile {
             file.acceptsBytes - std::min(file.acceptsBytes, file.written.size());
         const std::size_t taken = std::min(room, size);
         file.written.append(data, taken);
+        // As fopencookie asks: the bytes taken, 0 on an error, never less.
         if (taken < size) {
             errno = file.error;
-            return taken == 0 ? -1 : static_cast<ssize_t>(taken);
         }
-        return static_cast<ssize_t>(size);
+        return static_cast<ssize_t>(taken);
     }
     static ssize_t read(void* cookie, char* data, std::size_t size) {
         auto& file = *static_cast<FakeFile*>(cookie);
