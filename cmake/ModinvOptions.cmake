@@ -28,8 +28,10 @@ if(MODINV_HARDENED)
   target_compile_options(modinv_options INTERFACE -fstack-protector-strong)
   target_link_options(modinv_options INTERFACE -fstack-protector-strong)
   if(NOT WIN32)
-    # Some compilers define _FORTIFY_SOURCE themselves, at another level.
-    target_compile_options(modinv_options INTERFACE -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
+    # Some compilers define _FORTIFY_SOURCE themselves, at another level; it
+    # needs optimisation, which a Debug build lacks.
+    target_compile_options(modinv_options INTERFACE
+                           "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
                            -fstack-clash-protection -fPIE)
     target_link_options(modinv_options INTERFACE LINKER:-z,relro,-z,now)
     if(NOT MODINV_LINK_STATIC)
