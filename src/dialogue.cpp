@@ -97,15 +97,16 @@ class Dialogue {
     bool outputFailed() const { return !output_.good(); }
     bool inputFailed() const { return input_.bad(); }
 
+    bool outputHolds() { return !outputFailed() || stop(Stop::outputFailed); }
     bool flushed() {
         output_.flush();
-        return !outputFailed() || stop(Stop::outputFailed);
+        return outputHolds();
     }
     bool closed() {
         if (closeOutput_ && !closeOutput_()) {
             output_.setstate(std::ios::badbit);
         }
-        return !outputFailed() || stop(Stop::outputFailed);
+        return outputHolds();
     }
     bool endLine() {
         output_ << '\n';

@@ -152,8 +152,8 @@ def check_markdown(checker, path):
     checker.quotations(os.path.basename(path), double_quoted(prose))
 
 
-ROFF_ESCAPES = {r"\-": "-", r"\e": "\\", r"\(aq": "'", r"\(mu": "×", r"\(bu": "•", r"\&": "",
-                r"\fB": "", r"\fI": "", r"\fR": "", r"\fP": "", r"\ ": " "}
+# The escapes that the page's examples and quotations use.
+ROFF_ESCAPES = {r"\-": "-", r"\e": "\\", r"\(aq": "'", r"\fB": "", r"\fP": ""}
 
 
 def unroff(line):

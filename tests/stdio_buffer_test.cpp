@@ -1,7 +1,7 @@
 // StdioBuffer over C streams that fail where a test says: a write refused at
 // a given byte, with a given errno, under every kind of buffering; a close
 // that fails; a read that fails; and every byte value read as itself. The C
-// streams are glibc's fopencookie, so these tests are skipped elsewhere.
+// streams are glibc's fopencookie, so these tests are built only with glibc.
 
 #include "stdio_buffer.h"
 
@@ -17,18 +17,9 @@
 #include <string>
 
 #if defined(__GLIBC__)
-#define MODINV_HAVE_FOPENCOOKIE 1
-#else
-#define MODINV_HAVE_FOPENCOOKIE 0
-#endif
-
-#if MODINV_HAVE_FOPENCOOKIE
 #include <sys/types.h>
-#endif
 
 namespace {
-
-#if MODINV_HAVE_FOPENCOOKIE
 
 // A file that takes bytes up to `acceptsBytes` and refuses the rest with
 // `error`, part-way through a write if the limit falls inside it; whose close
@@ -243,10 +234,6 @@ TEST(StdioBuffer, ReadsEveryByteAndTellsAnErrorFromTheEnd) {
     }
 }
 
-#else
-
-TEST(StdioBuffer, NeedsFopencookie) { GTEST_SKIP() << "no fopencookie in this C library"; }
+}  // namespace
 
 #endif
-
-}  // namespace
