@@ -45,12 +45,22 @@ if(MODINV_LINK_STATIC)
     message(FATAL_ERROR "MODINV_LINK_STATIC is for GCC and Clang")
   endif()
   # A static program is position-independent too when hardened, so that it
-  # still gets ASLR with nothing else installed.
+  # still gets ASLR with nothing else installed, where the C library has the
+  # start files for that (rcrt1.o). Elsewhere it is static at a fixed address,
+  # with the rest of the hardening.
+  set(modinv_static_pie OFF)
   if(MODINV_HARDENED AND NOT WIN32)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -static-pie modinv_have_static_pie)
+    set(modinv_static_pie ${modinv_have_static_pie})
+    if(NOT modinv_static_pie)
+      message(STATUS "The program is static at a fixed address: this C library cannot start a static-pie one")
+    endif()
+  endif()
+  if(modinv_static_pie)
     target_link_options(modinv_options INTERFACE -static-pie)
     # Such a program relocates itself at start-up; packed relative relocations
     # (DT_RELR) make that a sixth cheaper, where the linker has them.
-    include(CheckLinkerFlag)
     check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" modinv_have_relr)
     if(modinv_have_relr)
       target_link_options(modinv_options INTERFACE LINKER:-z,pack-relative-relocs)

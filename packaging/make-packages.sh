@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
 # Makes the packages in dist/, each from a fresh build of its own, and
-# dist/SHA256SUMS over every package there:
-#   deb      modinv_<version>_<arch>.deb            linked as Debian links, with its hardening
-#   rpm      modinv-<version>-1.<arch>.rpm          linked dynamically, hardened
-#   linux    modinv-<version>-linux-x86_64.tar.gz   static-pie, runs on any x86-64 Linux
-#   windows  modinv-<version>-windows-x86_64.zip    cross-built with mingw-w64, static
+# dist/SHA256SUMS over every package there. For each machine of
+# packaging/architectures.txt (M: as uname -m names it; D and R: its Debian
+# and RPM names, where it has those packages):
+#   linux-M  modinv-<version>-linux-M.tar.gz   static, hardened, runs on any Linux on M
+#   deb-D    modinv_<version>_D.deb            linked as Debian links, with Debian's flags
+#   rpm-R    modinv-<version>-1.R.rpm          linked dynamically, hardened
+# and
+#   windows  modinv-<version>-windows-x86_64.zip   cross-built with mingw-w64, static
+# `linux`, `deb` and `rpm` alone name every package of that kind.
 #
-# Usage: make-packages.sh [deb|rpm|linux|windows]...
-# With no argument it makes all four in an empty dist/; with arguments it makes
-# those and leaves the other packages in dist/ alone.
+# Usage: make-packages.sh [NAME]...
+# With no argument it makes every package in an empty dist/; with arguments it
+# makes those and leaves the other packages in dist/ alone.
 #
-# The same sources make the same bytes, whoever builds them, wherever and
-# whenever: every time stamp is SOURCE_DATE_EPOCH (by default the time of the
-# last commit), and the umask, the time zone and the locale are fixed here.
+# The same sources and tools make the same bytes, wherever and whenever: every
+# time stamp is SOURCE_DATE_EPOCH (by default the time of the last commit), and
+# the umask, the time zone and the locale are fixed here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_kinds=(deb rpm linux windows)
-kinds=("$@")
-((${#kinds[@]})) || kinds=("${all_kinds[@]}")
-for kind in "${kinds[@]}"; do
-  [[ " ${all_kinds[*]} " == *" $kind "* ]] || {
-    echo "make-packages.sh: no package '$kind'; the packages are: ${all_kinds[*]}" >&2
+version="$(sed -n 's/^project(modinv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+
+# Every package there is, as "NAME MACHINE FILE", from the table of machines.
+every_package() {
+  local machine deb rpm
+  while IFS='|' read -r machine _ _ _ _ deb rpm _; do
+    machine="$(xargs <<<"$machine")" deb="$(xargs <<<"$deb")" rpm="$(xargs <<<"$rpm")"
+    echo "linux-$machine $machine modinv-$version-linux-$machine.tar.gz"
+    [[ "$deb" == - ]] || echo "deb-$deb $machine modinv_${version}_$deb.deb"
+    [[ "$rpm" == - ]] || echo "rpm-$rpm $machine modinv-$version-1.$rpm.rpm"
+  done < <(grep -v '^#' packaging/architectures.txt)
+  echo "windows - modinv-$version-windows-x86_64.zip"
+}
+packages="$(every_package)"
+
+chosen=()
+for name in "${@:-all}"; do
+  matches="$(awk -v name="$name" 'name == "all" || $1 == name || $1 ~ "^" name "-"' <<<"$packages")"
+  [[ -n "$matches" ]] || {
+    echo "make-packages.sh: no package '$name'; the packages are: $(cut -d ' ' -f 1 <<<"$packages" | xargs)" >&2
     exit 2
   }
+  mapfile -t -O "${#chosen[@]}" chosen <<<"$matches"
 done
 
 umask 022
@@ -36,41 +55,41 @@ if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
 fi
 export SOURCE_DATE_EPOCH
 
-# Where each kind's package lands in dist/.
-declare -A package_files=(
-  [deb]='modinv_*.deb' [rpm]='modinv-*.rpm'
-  [linux]='modinv-*-linux-*.tar.gz' [windows]='modinv-*-windows-*.zip')
-
 if (($#)); then
   mkdir -p dist
-  for kind in "${kinds[@]}"; do
-    # shellcheck disable=SC2086  # the pattern is meant to expand
-    (cd dist && rm -f ${package_files[$kind]})
+  for package in "${chosen[@]}"; do
+    rm -f "dist/${package##* }"
   done
 else
   rm -rf dist
 fi
 
-for kind in "${kinds[@]}"; do
+for package in "${chosen[@]}"; do
+  read -r name machine file <<<"$package"
+  kind="${name%%-*}"
+  echo "== $file"
   if [[ "$kind" == deb ]]; then
-    # Built with the flags that Debian builds its own packages with, as
-    # debhelper would, with all of its hardening: immediate binding too.
-    # CMake reads no CPPFLAGS, so the preprocessor's go with the compiler's.
-    debian() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    # Built with the flags that Debian builds its own packages with for that
+    # architecture, as debhelper would, with all of its hardening: immediate
+    # binding too. CMake reads no CPPFLAGS, so the preprocessor's go with the
+    # compiler's.
+    debian() {
+      DEB_HOST_ARCH="${name#deb-}" DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
+    }
     CXXFLAGS="$(debian CXXFLAGS) $(debian CPPFLAGS)" LDFLAGS="$(debian LDFLAGS)" \
-      cmake --workflow --preset package-deb --fresh
+      MODINV_ARCH="$machine" cmake --workflow --preset package-deb --fresh
   else
-    cmake --workflow --preset "package-$kind" --fresh
+    MODINV_ARCH="$machine" cmake --workflow --preset "package-$kind" --fresh
   fi
+  [[ -e "dist/$file" ]] || { echo "make-packages.sh: $file was not made" >&2; exit 1; }
 done
 rm -rf dist/_CPack_Packages
 
-shopt -s nullglob
 (
   cd dist
-  # shellcheck disable=SC2086  # the patterns are meant to expand
-  packages=($(printf '%s\n' ${package_files[*]} | LC_ALL=C sort))
-  sha256sum "${packages[@]}" >SHA256SUMS
+  shopt -s nullglob
+  sha256sum $(printf '%s\n' modinv_*.deb modinv-*.rpm modinv-*-linux-*.tar.gz \
+    modinv-*-windows-*.zip | LC_ALL=C sort) >SHA256SUMS
 )
 ls -l dist
 cat dist/SHA256SUMS

@@ -1,0 +1,31 @@
+# Linux on the machine MODINV_ARCH (a cache variable or, as the presets give
+# it, an environment variable), named as `uname -m` names it: one of the rows
+# of packaging/architectures.txt. On that machine itself the build is native;
+# on any other it is cross-built with Debian's g++-<triplet>, against the C
+# library in /usr/<triplet>, and its programs run under qemu-user.
+if(NOT MODINV_ARCH)
+  set(MODINV_ARCH "$ENV{MODINV_ARCH}")
+endif()
+if(NOT MODINV_ARCH)
+  message(FATAL_ERROR "Set MODINV_ARCH to the machine to build for, as uname -m names it")
+endif()
+set(MODINV_ARCH "${MODINV_ARCH}" CACHE STRING "The Linux machine to build for, as uname -m names it")
+# The checks that CMake compiles read this file too, and need the machine.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MODINV_ARCH)
+
+include(${CMAKE_CURRENT_LIST_DIR}/../ModinvArchitecture.cmake)
+modinv_architecture(${MODINV_ARCH} modinv_arch)
+
+if(NOT MODINV_ARCH STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR OR
+   NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+  set(CMAKE_SYSTEM_NAME Linux)
+  set(CMAKE_SYSTEM_PROCESSOR ${MODINV_ARCH})
+  set(CMAKE_C_COMPILER ${modinv_arch_triplet}-gcc)
+  set(CMAKE_CXX_COMPILER ${modinv_arch_triplet}-g++)
+  set(CMAKE_FIND_ROOT_PATH /usr/${modinv_arch_triplet})
+  set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+  set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${modinv_arch_qemu} -L /usr/${modinv_arch_triplet})
+endif()
