@@ -134,16 +134,14 @@ class Dialogue {
     }
 
     int reportStop() {
-        switch (stop_) {
-            case Stop::inputEnded:
-                report(std::string("Main(): The input ended before ") + awaited_ + " was entered.");
-                return kInputEnded;
-            case Stop::inputFailed:
-                report("Main(): The input could not be read: " + causeOf_(input_) + ".");
-                return kStreamFailed;
-            case Stop::outputFailed:
-                report("Main(): The output could not be written: " + causeOf_(output_) + ".");
-                return kStreamFailed;
+        if (stop_ == Stop::inputEnded) {
+            report(std::string("Main(): The input ended before ") + awaited_ + " was entered.");
+            return kInputEnded;
+        }
+        if (stop_ == Stop::inputFailed) {
+            report("Main(): The input could not be read: " + causeOf_(input_) + ".");
+        } else {
+            report("Main(): The output could not be written: " + causeOf_(output_) + ".");
         }
         return kStreamFailed;
     }
@@ -281,17 +279,15 @@ class Dialogue {
     }
 
     // The first read takes what is left of the integer's line, normally just
-    // its newline; the second is the one that waits for Enter. The end of input
-    // is normal here, but the closing end of line must still be written.
+    // its newline, which reading the integer has already peeked at, so it
+    // cannot fail; the second is the one that waits for Enter. The end of
+    // input is normal here, but the closing end of line must still be written.
     bool pauseForEnter() {
         output_ << "Press Enter...";
         if (!flushed()) {
             return false;
         }
         input_.get();
-        if (!readable()) {
-            return false;
-        }
         input_.get();
         return readable() && endLine();
     }

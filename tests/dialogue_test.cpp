@@ -272,7 +272,9 @@ struct ReadError {
 };
 
 // A read error is not the end of input: the open line is ended, the error is
-// reported, and the status is 2, wherever the dialogue was reading.
+// reported, and the status is 2, wherever the dialogue was reading. The
+// output is not closed after it: the input's failure is the first, and the
+// one to name, even where a close would have failed too.
 TEST(DialogueFailure, ReportsAReadErrorWhereverItComes) {
     const std::vector<ReadError> readErrors = {
         {"before the modulus", {}, kEndBeforeModulus},
@@ -287,9 +289,15 @@ TEST(DialogueFailure, ReportsAReadErrorWhereverItComes) {
         std::istream input(&keyboard);
         std::ostream output(&display);
         std::ostringstream errors;
+        int closes = 0;
+        const auto failingClose = [&closes] {
+            ++closes;
+            return false;
+        };
 
-        EXPECT_EQ(runDialogue(input, output, errors, causeOf), 2);
+        EXPECT_EQ(runDialogue(input, output, errors, causeOf, failingClose), 2);
         EXPECT_EQ(errors.str(), "Main(): The input could not be read: Input/output error.\n");
+        EXPECT_EQ(closes, 0);
         EXPECT_TRUE(endsWith(display.shown, readError.transcriptEnd)) << display.shown;
         EXPECT_EQ(display.unflushed, "");
     }
