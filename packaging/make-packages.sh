@@ -11,8 +11,10 @@
 # `linux`, `deb` and `rpm` alone name every package of that kind.
 #
 # Usage: make-packages.sh [NAME]...
+#        make-packages.sh --list
 # With no argument it makes every package in an empty dist/; with arguments it
-# makes those and leaves the other packages in dist/ alone.
+# makes those and leaves the other packages in dist/ alone. --list names every
+# package and its file, and makes none.
 #
 # The same sources and tools make the same bytes, wherever and whenever: every
 # time stamp is SOURCE_DATE_EPOCH (by default the time of the last commit), and
@@ -34,6 +36,10 @@ every_package() {
   echo "windows - modinv-$version-windows-x86_64.zip"
 }
 packages="$(every_package)"
+if [[ "${1:-}" == --list ]]; then
+  cut -d ' ' -f 1,3 <<<"$packages"
+  exit 0
+fi
 
 chosen=()
 for name in "${@:-all}"; do

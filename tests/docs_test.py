@@ -10,11 +10,17 @@ that no document can drift from it:
 
 KIND says how to read FILE:
     markdown  a Markdown file: ```console blocks, each a "$ " line and then the
-              screen; double quotes in the prose quote the program
+              screen; double quotes in the prose quote the program; every
+              `man -l PAGE` it shows must render a page with its version
+              filled in, after the build (build/ is the build of PROGRAM);
+              and, for the README, every package that
+              packaging/make-packages.sh makes must be named
     manual    a manual page: the EXAMPLES' .EX blocks, as the blocks above; the
               other .EX blocks and the quoted arguments of macros quote the
-              program. The page is also rendered by man at many widths, and no
-              word may be hyphenated or broken at a hyphen.
+              program. The page is also rendered by man at many widths: no
+              word may be hyphenated or broken at a hyphen, and from 60 to 120
+              columns every quoted argument must show single blanks between
+              its words, as the program writes them.
     text      a plain-text README: the block indented by two spaces after the
               line that introduces a session is one; double quotes quote the
               program
@@ -32,6 +38,8 @@ PROMPTS = ("Enter the modulus (a Natural number): ", "Enter the number: ", "Pres
 TIME_LIMIT = 30  # seconds a run may take
 SESSION_INTRODUCTION = "A session, with the user's typing after each prompt:"
 MAN_WIDTHS = (40, 50, 60, 72, 80, 100, 132, 200)
+EVENLY_SPACED_WIDTHS = range(60, 121)
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def run(program, stdin=b"", stdout=subprocess.PIPE, **options):
@@ -150,6 +158,39 @@ def check_markdown(checker, path):
     for block in re.findall(r"^```console\n(.*?)^```$", text, flags=re.DOTALL | re.MULTILINE):
         checker.example(os.path.basename(path), block.split("\n")[:-1])
     checker.quotations(os.path.basename(path), double_quoted(prose))
+    check_pages_shown(checker, path, text)
+    if os.path.basename(path) == "README.md":
+        check_packages_named(checker, path, text)
+
+
+def check_pages_shown(checker, path, text):
+    """Every `man -l PAGE` shown renders a page whose footer has its version."""
+    build = os.path.dirname(os.path.dirname(os.path.abspath(checker.program)))
+    for page in re.findall(r"man\s+-l\s+([^\s`]+)", text):
+        shown = page.replace("build/", build + os.sep, 1) if page.startswith("build/") else page
+        rendered = render_page(os.path.join(SOURCE_DIR, shown), 80)
+        checker.checked += 1
+        if rendered.returncode == 0 and re.search(r"modinv \d+\.\d+\.\d+", rendered.stdout) \
+                and "@" not in rendered.stdout:
+            print(f"ok: {os.path.basename(path)} shows man -l {page}, a page with its version")
+        else:
+            checker.failures += 1
+            print(f"FAILED: {os.path.basename(path)} shows man -l {page}, which renders"
+                  f" {rendered.stdout[-200:]!r} {rendered.stderr!r}")
+
+
+def check_packages_named(checker, path, text):
+    """Every package that make-packages.sh makes is named, so that a user finds it."""
+    listed = subprocess.run(["bash", os.path.join(SOURCE_DIR, "packaging", "make-packages.sh"),
+                             "--list"], capture_output=True, text=True, timeout=TIME_LIMIT,
+                            check=True).stdout.split()[1::2]
+    for package in listed:
+        checker.checked += 1
+        if f"`{package}`" in text:
+            print(f"ok: {os.path.basename(path)} names {package}")
+        else:
+            checker.failures += 1
+            print(f"FAILED: {os.path.basename(path)} does not name {package}")
 
 
 # The escapes that the page's examples and quotations use.
@@ -175,7 +216,7 @@ def joined(lines):
 def check_manual(checker, path):
     with open(path, encoding="utf-8") as file:
         source = file.read().split("\n")
-    section, block, quoted = None, None, []
+    section, block, quoted, arguments = None, None, [], []
     for line in source:
         if line.startswith(".SH"):
             section = line[3:].strip().strip('"')
@@ -190,30 +231,46 @@ def check_manual(checker, path):
         elif block is not None:
             block.append(unroff(line))
         elif line.startswith(".") and not line.startswith((".TH", '.\\"')):
-            quoted += double_quoted(unroff(line))
-    checker.quotations(os.path.basename(path), quoted)
-    check_rendering(checker, path)
+            arguments += double_quoted(unroff(line))
+    checker.quotations(os.path.basename(path), quoted + arguments)
+    check_rendering(checker, path, arguments)
 
 
-def check_rendering(checker, path):
+def render_page(path, width):
+    return subprocess.run(["man", "--warnings", "-l", path], capture_output=True, text=True,
+                          timeout=TIME_LIMIT, check=False,
+                          env={**os.environ, "MANWIDTH": str(width), "LC_ALL": "C.UTF-8"})
+
+
+def evenly_spaced(text):
+    """A pattern that finds `text` with a single blank between its words, or a
+    line break and the next line's indentation."""
+    return re.compile(r"(?: |\n *)".join(re.escape(word) for word in text.split()))
+
+
+def check_rendering(checker, path, arguments):
     """Rendered at any width, no line may end in a hyphen after a word: that
-    would be a word hyphenated, or a text broken at a hyphen of its own."""
+    would be a word hyphenated, or a text broken at a hyphen of its own. And
+    filled text is never stretched where it quotes the program."""
     if shutil.which("man") is None:
         print("no man here: the rendering is not checked")
         return
-    for width in MAN_WIDTHS:
-        rendered = subprocess.run(["man", "--warnings", "-l", path], capture_output=True,
-                                  timeout=TIME_LIMIT, check=False,
-                                  env={**os.environ, "MANWIDTH": str(width), "LC_ALL": "C.UTF-8"})
-        broken = [line.strip() for line in rendered.stdout.decode().splitlines()
-                  if re.search(r"\S[-\u2010\u2212]$", line)]
+    patterns = [(text, evenly_spaced(text)) for text in arguments]
+    for width in sorted(set(MAN_WIDTHS) | set(EVENLY_SPACED_WIDTHS)):
+        rendered = render_page(path, width)
+        page = rendered.stdout.replace("\u2010", "-").replace("\u2212", "-")
+        broken = [line.strip() for line in page.splitlines() if re.search(r"\S-$", line)]
+        stretched = [text for text, pattern in patterns
+                     if width in EVENLY_SPACED_WIDTHS and not pattern.search(page)]
         checker.checked += 1
-        if rendered.returncode or rendered.stderr or broken or not rendered.stdout:
+        if rendered.returncode or rendered.stderr or broken or stretched or not page:
             checker.failures += 1
             print(f"FAILED: man at {width} columns: status {rendered.returncode},"
-                  f" warnings {rendered.stderr.decode()!r}, lines broken at a hyphen: {broken}")
+                  f" warnings {rendered.stderr!r}, lines broken at a hyphen: {broken},"
+                  f" quotations not evenly spaced: {stretched}")
         else:
-            print(f"ok: man at {width} columns, no warning and no word broken at a hyphen")
+            print(f"ok: man at {width} columns, no warning, no word broken at a hyphen,"
+                  " every quotation evenly spaced")
 
 
 def check_text(checker, path):
