@@ -15,19 +15,16 @@ set -uo pipefail
 folder="$(realpath "${1:-dist}")"
 cd "$(dirname "$0")/.."
 
-version="$(sed -n 's/^project(modinv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 host_machine="$(uname -m)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# The row of packaging/architectures.txt whose column `column` (1: machine,
-# 6: deb, 7: rpm) is `name`, into the variables machine .. words.
+# The row of packaging/architectures.txt for a machine, into the variables
+# machine .. words.
 find_machine() {
-  local column="$1" name="$2" row
-  row="$(awk -F ' *[|] *' -v column="$column" -v name="$name" \
-    '!/^#/ && $column == name { print; exit }' packaging/architectures.txt)"
-  [[ -n "$row" ]] || return 1
+  local row
+  row="$(grep -E "^$1 *[|]" packaging/architectures.txt)"
   IFS='|' read -r machine triplet qemu elf static_pie deb rpm words <<<"$row"
   for field in machine triplet qemu elf static_pie deb rpm words; do
     printf -v "$field" '%s' "$(xargs <<<"${!field}")"
@@ -147,9 +144,7 @@ program_checks() {
 }
 
 check_deb() {
-  local name="$1" arch="${1#modinv_"$version"_}"
-  arch="${arch%.deb}"
-  find_machine 6 "$arch" || { check "a Debian architecture of the table" false; return 1; }
+  local name="$1"
   check "Architecture is $deb" \
     same "$(dpkg-deb --field "$folder/$name" Architecture)" "$deb" || return 1
   check "depends on the C and C++ libraries" \
@@ -178,9 +173,7 @@ rpmlint_clean() {
 }
 
 check_rpm() {
-  local name="$1" arch="${1#modinv-"$version"-1.}"
-  arch="${arch%.rpm}"
-  find_machine 7 "$arch" || { check "an RPM architecture of the table" false; return 1; }
+  local name="$1"
   check "ARCH is $rpm" same "$(rpm -qp --queryformat '%{ARCH}' "$folder/$name" 2>/dev/null)" \
     "$rpm" || return 1
   check "its digests" rpm -K "$folder/$name" || return 1
@@ -196,9 +189,8 @@ check_rpm() {
 }
 
 check_archive() {
-  local name="$1" top="${1%.tar.gz}"
-  find_machine 1 "${top#modinv-"$version"-linux-}" ||
-    { check "a machine of the table" false; return 1; }
+  local name="$1" top="${1%.tar.gz}" version
+  version="${top#modinv-}" version="${version%-linux-"$machine"}"
   mkdir "$work/unpacked"
   tar -xzf "$folder/$name" -C "$work/unpacked"
   check "it holds the program, its page, README and COPYRIGHT" same \
@@ -265,17 +257,25 @@ check_package() {
     check "its sum in SHA256SUMS" \
       sh -c 'cd "$1" && grep -F "  $2" SHA256SUMS | sha256sum --check --strict' - "$folder" "$package"
   fi || status=1
-  case "$package" in
-    modinv_"$version"_*.deb) check_deb "$package" ;;
-    modinv-"$version"-1.*.rpm) check_rpm "$package" ;;
-    modinv-"$version"-linux-*.tar.gz) check_archive "$package" ;;
-    modinv-"$version"-windows-x86_64.zip) check_zip "$package" ;;
-    *) check "a package of modinv $version" false ;;
+  local name machine
+  read -r name machine _ < <(grep -E " ${package//./[.]}\$" <<<"$known")
+  if [[ -z "$name" ]]; then
+    check "a package that make-packages.sh makes" false
+    return 1
+  fi
+  [[ "$machine" == - ]] || find_machine "$machine"
+  case "$name" in
+    deb-*) check_deb "$package" ;;
+    rpm-*) check_rpm "$package" ;;
+    linux-*) check_archive "$package" ;;
+    windows) check_zip "$package" ;;
   esac || status=1
   return $status
 }
 
 [[ -d "$folder" ]] || { echo "check-packages: no folder $folder"; exit 1; }
+# Every package there is: its name, its machine and its file.
+known="$(bash packaging/make-packages.sh --list)"
 mapfile -t listed < <(sed 's/^[0-9a-f]\{64\}  //' "$folder/SHA256SUMS" 2>/dev/null)
 mapfile -t packages < <(cd "$folder" && ls | grep -vx SHA256SUMS)
 # The packages are checked side by side, for much of the time goes in waiting

@@ -13,8 +13,9 @@
 # Usage: make-packages.sh [NAME]...
 #        make-packages.sh --list
 # With no argument it makes every package in an empty dist/; with arguments it
-# makes those and leaves the other packages in dist/ alone. --list names every
-# package and its file, and makes none.
+# makes those and leaves the other packages in dist/ alone. --list prints, for
+# every package, its name, its machine (- for Windows) and its file, and makes
+# none.
 #
 # The same sources and tools make the same bytes, wherever and whenever: every
 # time stamp is SOURCE_DATE_EPOCH (by default the time of the last commit), and
@@ -37,7 +38,7 @@ every_package() {
 }
 packages="$(every_package)"
 if [[ "${1:-}" == --list ]]; then
-  cut -d ' ' -f 1,3 <<<"$packages"
+  echo "$packages"
   exit 0
 fi
 

@@ -183,7 +183,7 @@ def check_packages_named(checker, path, text):
     """Every package that make-packages.sh makes is named, so that a user finds it."""
     listed = subprocess.run(["bash", os.path.join(SOURCE_DIR, "packaging", "make-packages.sh"),
                              "--list"], capture_output=True, text=True, timeout=TIME_LIMIT,
-                            check=True).stdout.split()[1::2]
+                            check=True).stdout.split()[2::3]
     for package in listed:
         checker.checked += 1
         if f"`{package}`" in text:
