@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Checks every package in a folder (dist/ by default), as make-packages.sh
 # leaves it: that SHA256SUMS lists each package with its right sum; and for
-# each package, that it is a package of modinv for the machine its name says
-# (packaging/architectures.txt), holds what it should, is hardened as the
-# machine's C library allows, passes lintian or rpmlint as the packages always
-# have, and that its program gives every transcript case of tests/transcripts/,
-# under qemu-user where it is for another machine. The stack protector is
+# each package, that it is one that make-packages.sh makes, for the machine of
+# packaging/architectures.txt that its name gives, holds what it should, is
+# hardened as the machine's C library allows, passes lintian or rpmlint as the
+# packages always have, and that its program gives every transcript case of
+# tests/transcripts/, under qemu-user where it is for another machine. The stack protector is
 # checked in the objects of the build that made the package, which
 # make-packages.sh leaves beside the sources.
 #
