@@ -74,6 +74,7 @@ fi
 for package in "${chosen[@]}"; do
   read -r name machine file <<<"$package"
   kind="${name%%-*}"
+  started="$SECONDS"
   echo "== $file"
   if [[ "$kind" == deb ]]; then
     # Built with the flags that Debian builds its own packages with for that
@@ -89,6 +90,7 @@ for package in "${chosen[@]}"; do
     MODINV_ARCH="$machine" cmake --workflow --preset "package-$kind" --fresh
   fi
   [[ -e "dist/$file" ]] || { echo "make-packages.sh: $file was not made" >&2; exit 1; }
+  echo "== $file: made in $((SECONDS - started)) s"
 done
 rm -rf dist/_CPack_Packages
 
