@@ -60,8 +60,14 @@ if(MODINV_LINK_STATIC)
   if(modinv_static_pie)
     target_link_options(modinv_options INTERFACE -static-pie)
     # Such a program relocates itself at start-up; packed relative relocations
-    # (DT_RELR) make that a sixth cheaper, where the linker has them.
-    check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" modinv_have_relr)
+    # (DT_RELR) make that a sixth cheaper, where the linker has them. A linker
+    # that lacks them for the machine (binutils 2.40 for aarch64) says that it
+    # ignores the flag, and still succeeds.
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -Wl,-z,pack-relative-relocs)
+    check_cxx_source_compiles("int main() { return 0; }" modinv_have_relr
+                              FAIL_REGEX "pack-relative-relocs ignored")
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
     if(modinv_have_relr)
       target_link_options(modinv_options INTERFACE LINKER:-z,pack-relative-relocs)
     endif()
