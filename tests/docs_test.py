@@ -165,6 +165,9 @@ def check_markdown(checker, path):
 
 def check_pages_shown(checker, path, text):
     """Every `man -l PAGE` shown renders a page whose footer has its version."""
+    if shutil.which("man") is None:
+        print("no man here: the pages shown are not rendered")
+        return
     build = os.path.dirname(os.path.dirname(os.path.abspath(checker.program)))
     for page in re.findall(r"man\s+-l\s+([^\s`]+)", text):
         shown = page.replace("build/", build + os.sep, 1) if page.startswith("build/") else page
