@@ -14,6 +14,7 @@
 set -uo pipefail
 folder="$(realpath "${1:-dist}")"
 cd "$(dirname "$0")/.."
+source packaging/architectures.sh
 
 host_machine="$(uname -m)"
 work="$(mktemp -d)"
@@ -23,12 +24,8 @@ failures=0
 # The row of packaging/architectures.txt for a machine, into the variables
 # machine .. words.
 find_machine() {
-  local row
-  row="$(grep -E "^$1 *[|]" packaging/architectures.txt)"
-  IFS='|' read -r machine triplet qemu elf static_pie deb rpm words <<<"$row"
-  for field in machine triplet qemu elf static_pie deb rpm words; do
-    printf -v "$field" '%s' "$(xargs <<<"${!field}")"
-  done
+  IFS='|' read -r machine triplet qemu elf static_pie deb rpm words \
+    < <(architecture_rows | awk -F '|' -v machine="$1" '$1 == machine')
 }
 
 # Runs one check of $package; when it fails, names the package and the check,

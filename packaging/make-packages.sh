@@ -22,6 +22,7 @@
 # the umask, the time zone and the locale are fixed here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source packaging/architectures.sh
 
 version="$(sed -n 's/^project(modinv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 
@@ -29,11 +30,10 @@ version="$(sed -n 's/^project(modinv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 every_package() {
   local machine deb rpm
   while IFS='|' read -r machine _ _ _ _ deb rpm _; do
-    machine="$(xargs <<<"$machine")" deb="$(xargs <<<"$deb")" rpm="$(xargs <<<"$rpm")"
     echo "linux-$machine $machine modinv-$version-linux-$machine.tar.gz"
     [[ "$deb" == - ]] || echo "deb-$deb $machine modinv_${version}_$deb.deb"
     [[ "$rpm" == - ]] || echo "rpm-$rpm $machine modinv-$version-1.$rpm.rpm"
-  done < <(grep -v '^#' packaging/architectures.txt)
+  done < <(architecture_rows)
   echo "windows - modinv-$version-windows-x86_64.zip"
 }
 packages="$(every_package)"

@@ -19,8 +19,8 @@ INSTALLED = ("bin/modinv", "share/man/man1/modinv.1.gz")
 TIME_LIMIT = 600  # seconds for a whole configure and build
 
 
-def command_after(readme, start):
-    """The first line of a code block in the README that starts with `start`."""
+def line_starting(readme, start):
+    """The first line of the README that starts with `start`: a command it shows."""
     for line in readme.splitlines():
         if line.startswith(start):
             return line
@@ -31,7 +31,7 @@ def main():
     readme_path, source = sys.argv[1:3]
     with open(readme_path, encoding="utf-8") as file:
         readme = file.read()
-    run_command = command_after(readme, "cmake -S . -B build && cmake --build build --target modinv")
+    run_command = line_starting(readme, "cmake -S . -B build && cmake --build build --target modinv")
     install_command = re.search(r"`(cmake --install build --prefix DIR)`", readme).group(1)
     failures = 0
     for hidden in (False, True):
