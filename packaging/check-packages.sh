@@ -243,6 +243,36 @@ check_zip() {
     env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine "$work/unpacked/$top/modinv.exe"
 }
 
+# The page's own tests (tests/page_test.py) on the shipped file, in headless
+# Chromium: the typeable transcript cases and the page's behaviour, each
+# screen compared with what a terminal shows of the program of this machine's
+# archive, which must be in the folder too.
+page_passes() {
+  local mode="$1" page="$2" reference="$3" python
+  for python in python3 /usr/bin/python3; do
+    if "$python" -c 'import selenium' 2>/dev/null; then
+      # shellcheck disable=SC2046  # every case file
+      "$python" tests/page_test.py "$mode" "$page" "$reference" \
+        $([[ "$mode" == transcripts ]] && echo tests/transcripts/*.case)
+      return
+    fi
+  done
+  echo "no Python here has Selenium (Debian: python3-selenium)"
+  return 1
+}
+
+check_web() {
+  local name="$1" version="${1#modinv-}" archive
+  version="${version%-web.html}"
+  archive="modinv-$version-linux-$host_machine"
+  check "the program of $archive.tar.gz, for what a terminal shows" \
+    tar -xzf "$folder/$archive.tar.gz" -C "$work" "$archive/bin/modinv" || return 1
+  check "every typeable transcript case, in Chromium" \
+    page_passes transcripts "$folder/$name" "$work/$archive/bin/modinv" || return 1
+  check "Ctrl-D, run again, pasted lines, nothing requested or kept, in Chromium" \
+    page_passes behaviour "$folder/$name" "$work/$archive/bin/modinv"
+}
+
 # Every check of one package, in a scratch folder of its own.
 check_package() {
   package="$1" work="$work/$1" status=0
@@ -266,6 +296,7 @@ check_package() {
     rpm-*) check_rpm "$package" ;;
     linux-*) check_archive "$package" ;;
     windows) check_zip "$package" ;;
+    web) check_web "$package" ;;
   esac || status=1
   return $status
 }

@@ -8,6 +8,7 @@
 #   rpm-R    modinv-<version>-1.R.rpm          linked dynamically, hardened
 # and
 #   windows  modinv-<version>-windows-x86_64.zip   cross-built with mingw-w64, static
+#   web      modinv-<version>-web.html             the page, built with emscripten
 # `linux`, `deb` and `rpm` alone name every package of that kind.
 #
 # Usage: make-packages.sh [NAME]...
@@ -35,6 +36,7 @@ every_package() {
     [[ "$rpm" == - ]] || echo "rpm-$rpm $machine modinv-$version-1.$rpm.rpm"
   done < <(architecture_rows)
   echo "windows - modinv-$version-windows-x86_64.zip"
+  echo "web - modinv-$version-web.html"
 }
 packages="$(every_package)"
 if [[ "${1:-}" == --list ]]; then
@@ -86,6 +88,10 @@ for package in "${chosen[@]}"; do
     }
     CXXFLAGS="$(debian CXXFLAGS) $(debian CPPFLAGS)" LDFLAGS="$(debian LDFLAGS)" \
       MODINV_ARCH="$machine" cmake --workflow --preset package-deb --fresh
+  elif [[ "$kind" == web ]]; then
+    # One file, made by the build itself rather than by CPack.
+    cmake --workflow --preset package-web --fresh
+    mkdir -p dist && cp "build-package-web/web/$file" dist/
   else
     MODINV_ARCH="$machine" cmake --workflow --preset "package-$kind" --fresh
   fi
@@ -98,7 +104,7 @@ rm -rf dist/_CPack_Packages
   cd dist
   shopt -s nullglob
   sha256sum $(printf '%s\n' modinv_*.deb modinv-*.rpm modinv-*-linux-*.tar.gz \
-    modinv-*-windows-*.zip | LC_ALL=C sort) >SHA256SUMS
+    modinv-*-windows-*.zip modinv-*-web.html | LC_ALL=C sort) >SHA256SUMS
 )
 ls -l dist
 cat dist/SHA256SUMS

@@ -1,0 +1,94 @@
+// The program's entry in a web page: the dialogue of src/, as the console
+// program runs it, over the page's screen and entry line instead of the C
+// streams. The page (page.js) calls modinv_run for each run and shows its
+// exit status.
+#include <emscripten.h>
+
+#include <array>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#include "dialogue.h"
+
+namespace {
+
+// Waits, without blocking the page, for what the user sends next: a line with
+// its newline on Enter, the text so far on Ctrl-D, and nothing, the end of the
+// input, on Ctrl-D at the start of a line, as a terminal sends them. Copies up
+// to `capacity` bytes of it and returns their number; what does not fit comes
+// with the next call.
+// clang-format off
+EM_ASYNC_JS(int, pageRead, (char* buffer, int capacity), {
+    const bytes = await Module.nextEntry(capacity);
+    HEAPU8.set(bytes, buffer);
+    return bytes.length;
+});
+
+// Shows `length` bytes of output on the screen: stream 1 for standard output,
+// 2 for standard error, which the screen sets apart.
+EM_JS(void, pageWrite, (int stream, const char* text, int length), {
+    Module.writeScreen(stream, HEAPU8.subarray(text, text + length));
+});
+// clang-format on
+
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+// The user's entries, as the page sends them.
+class EntryLine : public std::streambuf {
+  protected:
+    int_type underflow() override {
+        const int count = pageRead(buffer_.data(), static_cast<int>(buffer_.size()));
+        if (count <= 0) {
+            return traits_type::eof();
+        }
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + count);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+  private:
+    std::array<char, 4096> buffer_{};
+};
+
+// The screen, which takes every byte; what is written reaches it at a flush.
+class Screen : public std::streambuf {
+  public:
+    explicit Screen(int stream) : stream_(stream) { resetPutArea(); }
+
+  protected:
+    int_type overflow(int_type character) override {
+        sync();
+        if (!traits_type::eq_int_type(character, traits_type::eof())) {
+            sputc(traits_type::to_char_type(character));
+        }
+        return traits_type::not_eof(character);
+    }
+
+    int sync() override {
+        pageWrite(stream_, pbase(), static_cast<int>(pptr() - pbase()));
+        resetPutArea();
+        return 0;
+    }
+
+  private:
+    void resetPutArea() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+    int stream_;
+    std::array<char, 1024> buffer_{};
+};
+
+}  // namespace
+
+// One run of the dialogue, from the greeting to its exit status.
+extern "C" EMSCRIPTEN_KEEPALIVE int modinv_run() {
+    EntryLine entries;
+    Screen screen(kStandardOutput);
+    Screen errorLines(kStandardError);
+    std::istream input(&entries);
+    std::ostream output(&screen);
+    std::ostream errors(&errorLines);
+    // The page takes every write and every read, so neither stream fails.
+    const FailureCause causeOf = [](const std::ios& /*failed*/) { return std::string(); };
+    return runDialogue(input, output, errors, causeOf);
+}
