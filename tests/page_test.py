@@ -295,6 +295,14 @@ def enters_pasted_lines_one_after_another(page, terminal):
                 terminal(["26\n-19\n", "\n"]))
 
 
+def reads_entries_in_pieces_and_longer_than_its_buffer(page, terminal):
+    """Each read of the dialogue waiting for the page: a number's digits and
+    the rest of a bad entry's line still to come, lines longer than the
+    program takes at once."""
+    entries = ["x", "yz\n", "2", "6\n", "9" * 10000 + "\n", "a" * 10000 + "\n", "-19 ", "\n", "\n"]
+    expect_same("entries in pieces", page_screen(page, entries), terminal(entries))
+
+
 def keeps_nothing(page, terminal):
     page_screen(page, WORKED_EXAMPLE)
     kept = page.browser.execute_script(
@@ -304,7 +312,8 @@ def keeps_nothing(page, terminal):
 
 
 BEHAVIOURS = [ends_the_input_with_ctrl_d, ends_the_input_with_its_button,
-              runs_again_without_reloading, enters_pasted_lines_one_after_another, keeps_nothing]
+              runs_again_without_reloading, enters_pasted_lines_one_after_another,
+              reads_entries_in_pieces_and_longer_than_its_buffer, keeps_nothing]
 
 
 def requests_made(browser):

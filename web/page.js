@@ -131,11 +131,17 @@
     screen.setAttribute("aria-busy", "true");
     entry.disabled = endInput.disabled = false;
     entry.focus();
-    const exitStatus = await module.ccall("modinv_run", "number", [], [], {async: true});
+    let ending;
+    try {
+      const exitStatus = await module.ccall("modinv_run", "number", [], [], {async: true});
+      ending = `modinv ended with exit status ${exitStatus}: ${MEANINGS[exitStatus]}.`;
+    } catch (error) {
+      ending = `modinv stopped with an error of its own: ${error}`;
+    }
     running = false;
     screen.setAttribute("aria-busy", "false");
     entry.disabled = endInput.disabled = true;
-    status.textContent = `modinv ended with exit status ${exitStatus}: ${MEANINGS[exitStatus]}.`;
+    status.textContent = ending;
     runAgain.hidden = false;
     runAgain.focus();
   }
