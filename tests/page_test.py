@@ -257,8 +257,10 @@ WORKED_EXAMPLE = ["26\n", "-19\n", "\n"]
 def ends_the_input_with_ctrl_d(page, terminal):
     entries = ["26\n", None]
     expect_same("Ctrl-D after the modulus", page_screen(page, entries), terminal(entries))
-    if "The input ended before the number was entered." not in page.shown():
-        raise AssertionError("no end-of-input line on the screen")
+    set_apart = page.browser.execute_script(
+        "return Array.from(document.querySelectorAll('#screen .error'), e => e.textContent);")
+    if set_apart != ["Main(): The input ended before the number was entered.\n"]:
+        raise AssertionError(f"standard error, set apart on the screen: {set_apart}")
 
 
 def ends_the_input_with_its_button(page, terminal):
