@@ -224,30 +224,37 @@ class WriteRecorder : public std::streambuf {
 struct Closing {
     const char* name;
     std::vector<std::string> lines;
-    bool closes;  // whether the close succeeds
+    std::size_t failingByte;  // the first byte that the display refuses
+    bool closes;              // whether the close succeeds
     int status;
+    int expectedCloses;
     std::vector<std::string> errorWrites;
 };
 
 // Once the dialogue is over, whether it completed or the input ended, the
 // output is closed, once; a close that fails is a failed output, status 2,
-// reported in place of the end of input. Every report is one write.
+// reported in place of the end of input. An output that failed part-way is
+// not closed: its failure is the one to report. Every report is one write.
 TEST(DialogueFailure, ClosesTheOutputAndReportsAFailedClose) {
     const std::string closeFailed =
         "Main(): The output could not be written: No space left on device.\n";
+    constexpr std::size_t whole = Display::kNeverFails;
     const std::vector<Closing> closings = {
-        {"completed, closed", {"26\n", "-19\n", "\n"}, true, 0, {}},
-        {"completed, the close fails", {"26\n", "-19\n", "\n"}, false, 2, {closeFailed}},
+        {"completed, closed", {"26\n", "-19\n", "\n"}, whole, true, 0, 1, {}},
+        {"completed, the close fails", {"26\n", "-19\n", "\n"}, whole, false, 2, 1, {closeFailed}},
         {"the input ended, closed",
          {"26\n"},
+         whole,
          true,
          1,
+         1,
          {"Main(): The input ended before the number was entered.\n"}},
-        {"the input ended, the close fails", {"26\n"}, false, 2, {closeFailed}},
+        {"the input ended, the close fails", {"26\n"}, whole, false, 2, 1, {closeFailed}},
+        {"the output failed part-way", {"26\n", "-19\n", "\n"}, 200, true, 2, 0, {closeFailed}},
     };
     for (const Closing& closing : closings) {
         SCOPED_TRACE(closing.name);
-        Display display;
+        Display display(closing.failingByte);
         Keyboard keyboard(closing.lines, display);
         std::istream input(&keyboard);
         std::ostream output(&display);
@@ -260,7 +267,7 @@ TEST(DialogueFailure, ClosesTheOutputAndReportsAFailedClose) {
         };
 
         EXPECT_EQ(runDialogue(input, output, errors, causeOf, closeOutput), closing.status);
-        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(closes, closing.expectedCloses);
         EXPECT_EQ(recorder.writes, closing.errorWrites);
     }
 }

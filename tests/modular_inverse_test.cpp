@@ -154,10 +154,13 @@ TEST(ModularInverse, HoldsItsContractForBoundaryPairs) {
 }
 
 TEST(ModularInverse, HoldsItsContractForRandomPairsOfEverySize) {
-    // A new seed each run widens the search; the trace names it for a rerun.
-    const auto seed = std::random_device{}();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937_64 random(seed);
+    // A new seed each run widens the search, unless GoogleTest's is given:
+    // the trace names it, and --gtest_random_seed=SEED reruns a failure.
+    const int given = GTEST_FLAG_GET(random_seed);
+    std::random_device device;
+    const int seed = given != 0 ? given : std::uniform_int_distribution<int>(1, 99999)(device);
+    SCOPED_TRACE(testing::Message() << "rerun with --gtest_random_seed=" << seed);
+    std::mt19937_64 random(static_cast<std::uint64_t>(seed));
     // A random bit length first, so that small operands are as common as large.
     const auto randomNumber = [&random] {
         const auto bits = std::uniform_int_distribution<int>(1, 31)(random);

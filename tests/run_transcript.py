@@ -45,37 +45,55 @@ def read_case(path):
     }
 
 
-def show_difference(what, expected, actual):
-    print(f"{what} differs.")
+def difference(what, expected, actual):
     expected_lines = expected.splitlines(keepends=True)
     actual_lines = actual.splitlines(keepends=True)
     for number, (want, got) in enumerate(zip(expected_lines, actual_lines), start=1):
         if want != got:
-            print(f"first difference at line {number}:\n  expected {want!r}\n  actual   {got!r}")
-            break
-    else:
-        print(f"expected {len(expected_lines)} lines, got {len(actual_lines)};"
-              f" ends: expected {expected[-80:]!r}, actual {actual[-80:]!r}")
+            return (f"{what} differs: first at line {number}:\n  expected {want!r}\n"
+                    f"  actual   {got!r}")
+    return (f"{what} differs: expected {len(expected_lines)} lines, got {len(actual_lines)};"
+            f" ends: expected {expected[-80:]!r}, actual {actual[-80:]!r}")
+
+
+class CannotStart(Exception):
+    """The command could not be started at all."""
+
+
+def run_case(case, command, crlf=False):
+    """Runs `command` on a case read by read_case, and returns what differs
+    from it, a line each; none when it gives the case exactly."""
+    try:
+        run = subprocess.run(command, input=case["stdin"], capture_output=True, timeout=60)
+    except OSError as error:
+        raise CannotStart(f"{' '.join(command)} cannot start: {error.strerror}") from None
+    differences = []
+    for what in ("stdout", "stderr"):
+        expected = case[what].replace(b"\n", b"\r\n") if crlf else case[what]
+        if getattr(run, what) != expected:
+            differences.append(difference(what, expected, getattr(run, what)))
+    if run.returncode != case["status"]:
+        differences.append(f"exit status {run.returncode}, expected {case['status']}")
+    return differences
 
 
 def main():
     arguments = sys.argv[1:]
-    crlf = arguments[0] == "--crlf"
+    crlf = arguments[:1] == ["--crlf"]
     if crlf:
         arguments = arguments[1:]
+    if len(arguments) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
     case_path, command = arguments[0], arguments[1:]
-    case = read_case(case_path)
-    run = subprocess.run(command, input=case["stdin"], capture_output=True, timeout=60)
-    failures = 0
-    for what in ("stdout", "stderr"):
-        expected = case[what].replace(b"\n", b"\r\n") if crlf else case[what]
-        if getattr(run, what) != expected:
-            show_difference(what, expected, getattr(run, what))
-            failures += 1
-    if run.returncode != case["status"]:
-        print(f"exit status {run.returncode}, expected {case['status']}")
-        failures += 1
-    return 1 if failures else 0
+    try:
+        differences = run_case(read_case(case_path), command, crlf)
+    except CannotStart as error:
+        print(error)
+        return 1
+    for line in differences:
+        print(line)
+    return 1 if differences else 0
 
 
 if __name__ == "__main__":

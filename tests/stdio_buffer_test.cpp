@@ -101,7 +101,10 @@ struct WriteOutcome {
 
 WriteOutcome writeLines(FakeFile& file, int buffering) {
     std::FILE* stream = file.open("w");
-    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr) {
+        ADD_FAILURE() << "the test's file could not be opened";
+        return {false, "", ""};
+    }
     EXPECT_EQ(std::setvbuf(stream, nullptr, buffering, BUFSIZ), 0);
     StdioBuffer buffer(stream);
     std::ostream output(&buffer);

@@ -155,13 +155,16 @@ def cases(windows):
 
 def main():
     arguments = sys.argv[1:]
-    windows = arguments[0] == "--windows"
+    windows = arguments[:1] == ["--windows"]
     if windows:
         arguments = arguments[1:]
     strace = None
-    if arguments[0] == "--strace":
+    if arguments[:1] == ["--strace"] and len(arguments) > 1:
         strace, arguments = arguments[1], arguments[2:]
     command = arguments
+    if not command:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
     if not os.path.exists("/dev/full"):
         print("no /dev/full here: skipped")
         return SKIPPED

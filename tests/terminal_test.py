@@ -1,7 +1,10 @@
 """Runs the program on a pseudo-terminal and types the worked example as a
 person would: each answer only once its prompt is on the screen, a key at a
 time, Enter as a carriage return. Checks that "Press Enter..." really waits,
-and that the final screen, the typing echoed, is the worked example.
+and that the final screen, the typing echoed, is the worked example. Then
+types the integer with more text after it on its line, "-19 x": the pause
+takes the rest of that line, " " and "x", and the program ends at once,
+without waiting for another Enter.
 
 Usage: terminal_test.py COMMAND...  (the program, after any emulator)
 Exits with 77 (skipped) where there are no pseudo-terminals to be had.
@@ -93,11 +96,8 @@ def open_pseudo_terminal():
         return None
 
 
-def main():
-    ends = open_pseudo_terminal()
-    if ends is None:
-        return SKIPPED
-    terminal = Terminal(sys.argv[1:], *ends)
+def worked_example(command, ends):
+    terminal = Terminal(command, *ends)
     try:
         terminal.wait_for("Enter the modulus (a Natural number): ")
         terminal.type("26\r")
@@ -126,6 +126,37 @@ def main():
             f"final screen differs:\n{terminal.shown()!r}\nexpected:\n{EXPECTED_SCREEN!r}"
         )
     print("the worked example, typed on a terminal, came out as expected")
+
+
+def text_after_the_integer(command, ends):
+    terminal = Terminal(command, *ends)
+    try:
+        terminal.wait_for("Enter the modulus (a Natural number): ")
+        terminal.type("26\r")
+        terminal.wait_for("Enter the number: ")
+        terminal.type("-19 x\r")
+        if terminal.read_for(PATIENCE):  # True: the program still holds the terminal
+            raise AssertionError("the pause waited for Enter after text on the integer's line")
+        status = terminal.process.wait(timeout=PATIENCE)
+    finally:
+        if terminal.process.poll() is None:
+            terminal.process.kill()
+        os.close(terminal.master)
+    # The worked example's screen from the integer on, but for the Enter that
+    # nobody typed at the pause.
+    rest = EXPECTED_SCREEN.split("Enter the number: -19\n", 1)[1][: -len("\n")]
+    if status != 0 or not terminal.shown().endswith("Enter the number: -19 x\n" + rest):
+        raise AssertionError(f"status {status}, screen {terminal.shown()[-200:]!r}")
+    print("after text on the integer's line, the pause took it and the program ended")
+
+
+def main():
+    command = sys.argv[1:]
+    for scenario in (worked_example, text_after_the_integer):
+        ends = open_pseudo_terminal()
+        if ends is None:
+            return SKIPPED
+        scenario(command, ends)
     return 0
 
 
