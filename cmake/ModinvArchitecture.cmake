@@ -1,24 +1,28 @@
 # modinv_architecture(<machine> <prefix>) reads the row of
 # packaging/architectures.txt for <machine>, as `uname -m` names it, into
-# <prefix>_triplet, _qemu, _elf, _static_pie, _deb, _rpm and _words in the
-# caller's scope, or stops naming the machines that the table has.
+# <prefix>_<column> in the caller's scope for every column that the table's
+# header names (static-pie as static_pie), or stops naming the machines that
+# the table has.
 set(modinv_architectures_table ${CMAKE_CURRENT_LIST_DIR}/../packaging/architectures.txt)
 
 function(modinv_architecture machine prefix)
   file(STRINGS ${modinv_architectures_table} rows REGEX "^[^#]")
+  list(FILTER rows INCLUDE REGEX "[^ ]")
+  list(POP_FRONT rows header)
+  string(REPLACE "|" ";" columns "${header}")
+  list(TRANSFORM columns STRIP)
+  list(TRANSFORM columns REPLACE "-" "_")
   set(machines "")
   foreach(row IN LISTS rows)
     string(REPLACE "|" ";" cells "${row}")
     list(TRANSFORM cells STRIP)
-    list(GET cells 0 row_machine)
+    foreach(column cell IN ZIP_LISTS columns cells)
+      set(row_${column} "${cell}")
+    endforeach()
     list(APPEND machines ${row_machine})
     if(row_machine STREQUAL machine)
-      set(fields triplet qemu elf static_pie deb rpm words)
-      foreach(field IN LISTS fields)
-        list(FIND fields ${field} index)
-        math(EXPR index "${index} + 1")
-        list(GET cells ${index} value)
-        set(${prefix}_${field} "${value}" PARENT_SCOPE)
+      foreach(column IN LISTS columns)
+        set(${prefix}_${column} "${row_${column}}" PARENT_SCOPE)
       endforeach()
       return()
     endif()

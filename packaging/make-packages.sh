@@ -23,22 +23,13 @@
 # the umask, the time zone and the locale are fixed here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source packaging/architectures.sh
 
-version="$(sed -n 's/^project(modinv VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
-
-# Every package there is, as "NAME MACHINE FILE", from the table of machines.
-every_package() {
-  local machine deb rpm
-  while IFS='|' read -r machine _ _ _ _ deb rpm _; do
-    echo "linux-$machine $machine modinv-$version-linux-$machine.tar.gz"
-    [[ "$deb" == - ]] || echo "deb-$deb $machine modinv_${version}_$deb.deb"
-    [[ "$rpm" == - ]] || echo "rpm-$rpm $machine modinv-$version-1.$rpm.rpm"
-  done < <(architecture_rows)
-  echo "windows - modinv-$version-windows-x86_64.zip"
-  echo "web - modinv-$version-web.html"
+command -v python3 >/dev/null || {
+  echo "make-packages.sh: first install the Debian package python3" >&2
+  exit 2
 }
-packages="$(every_package)"
+# Every package there is, as "NAME MACHINE FILE", from the table of machines.
+packages="$(python3 packaging/release.py packages)"
 if [[ "${1:-}" == --list ]]; then
   echo "$packages"
   exit 0
@@ -53,6 +44,20 @@ for name in "${@:-all}"; do
   }
   mapfile -t -O "${#chosen[@]}" chosen <<<"$matches"
 done
+
+# Every Debian package that making them needs, named in one line before
+# anything is built.
+read -r -a needed < <(python3 packaging/release.py needs make "${chosen[@]%% *}")
+missing=()
+for debian_package in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$debian_package" 2>/dev/null | grep -q 'ok installed' ||
+    missing+=("$debian_package")
+done
+if ((${#missing[@]})); then
+  echo "make-packages.sh: first install the Debian packages ${missing[*]}" \
+    "(docs/packaging.md#what-making-and-checking-them-needs shows how)" >&2
+  exit 2
+fi
 
 umask 022
 export TZ=UTC LC_ALL=C

@@ -1,0 +1,681 @@
+"""Checks a release of modinv as its users get it: every package in a folder
+(dist/ by default), each file in it, and the program in each, run on this
+machine, natively, under qemu-user or under wine, or in Chromium for the page.
+
+For every package: its sum in SHA256SUMS; that it is one that make-packages.sh
+makes (packaging/release.py); its members, their owners (root) and modes (0755
+and 0644, nothing world-writable); no unfilled @NAME@ in any text; the version
+of its name in its metadata, its manual page and its README; its copyright
+file the same as packaging/copyright. For every program: its machine, its
+hardening, the oldest kernel it needs, the newest glibc and libstdc++ it asks
+for against what the README promises, every transcript case of
+tests/transcripts/, on the oldest processor that packaging/architectures.txt
+promises where qemu has a model of it, and a table of known answers, the
+limits, the longest remainder chain and a few hundred pairs whose inverse
+Python computes here, through the program's own dialogue. A release folder
+must hold every package that make-packages.sh makes, unless --partial.
+
+What it needs beside the packages: the sources (the tests, the table of
+machines, the copyright file, the README's promise), and the build folders
+that make-packages.sh leaves beside them for the stack protector of the
+static programs, which their stripped programs cannot show: the check proves
+that each shipped program is the very one of that build, by its build-id (the
+zip's, by its bytes once the build's is stripped), and reads the protector in
+the build's objects. The Debian packages it needs: release.py needs check.
+
+Usage: check_packages.py [--partial] [--seed SEED] [FOLDER]
+Prints "check-packages: PACKAGE: CHECK: what was found" for each package at
+fault, and exits 1 if any is.
+"""
+
+import argparse
+import concurrent.futures
+import gzip
+import hashlib
+import math
+import os
+import pathlib
+import platform
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import zipfile
+
+import release
+
+SOURCE_DIR = release.SOURCE_DIR
+sys.path.insert(0, str(SOURCE_DIR / "tests"))
+import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
+
+HOST = platform.machine()
+COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
+PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
+CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
+RANDOM_PAIRS = 300  # known answers computed here, for each program
+TIME_LIMIT = 60  # seconds for one run of a program
+
+
+class Fault(Exception):
+    """What a check found wrong."""
+
+
+class PackageFailed(Exception):
+    """A check of the package failed; its fault is reported."""
+
+
+def version_tuple(text):
+    return tuple(int(part) for part in text.split("."))
+
+
+def promised():
+    """The newest glibc and libstdc++ that the README promises the packages
+    need: "glibc X or later" and "GLIBCXX_Y"."""
+    readme = (SOURCE_DIR / "README.md").read_text()
+    glibc = re.search(r"glibc (\d+\.\d+) or later", readme)
+    glibcxx = re.search(r"GLIBCXX_(\d+\.\d+\.\d+)", readme)
+    if not glibc or not glibcxx:
+        raise SystemExit("check-packages: README.md promises no glibc or GLIBCXX_ version")
+    return version_tuple(glibc.group(1)), version_tuple(glibcxx.group(1))
+
+
+def run(command, **options):
+    return subprocess.run(command, capture_output=True, text=True, timeout=TIME_LIMIT, **options)
+
+
+def output_of(command):
+    result = run(command)
+    if result.returncode != 0:
+        raise Fault(f"{' '.join(map(str, command))} failed: {result.stderr.strip() or result.stdout.strip()}")
+    return result.stdout
+
+
+# Known answers.
+
+FIXED_PAIRS = [
+    (2147483647, 2147483646), (2147483647, -2147483648), (2147483647, 2), (2147483647, 1),
+    (2147483646, 2147483645), (2147483646, -2147483647), (2147483646, 2), (2, 1), (2, -1),
+    (1, 1), (1, 5), (1, -2147483648), (7, 4), (26, -19), (26, 33), (10, 4), (26, 26), (26, 52),
+    (26, -52), (1836311903, 1134903170), (1134903170, 1836311903), (1836311903, -1134903170),
+    (1134903170, -1836311903),
+]
+
+
+def random_pairs(rng, count):
+    """Pairs of every size, with negative integers and pairs that share a factor."""
+    pairs = []
+    for _ in range(count):
+        modulus = rng.getrandbits(rng.randint(1, 31)) or 1
+        integer = rng.getrandbits(rng.randint(1, 31)) or 1
+        if rng.random() < 0.25:
+            integer = -integer
+        if rng.random() < 0.1 and modulus > 3:
+            factor = rng.randint(2, min(9, modulus))
+            modulus, integer = modulus // factor * factor, integer // factor * factor or factor
+        pairs.append((modulus, integer))
+    return pairs
+
+
+def expected_answer(modulus, integer):
+    """The reason lines and the result line that the dialogue must print."""
+    result = "Main(): The calculated multiplicative inverse of the number is: {}."
+    reduced = integer if 1 <= integer <= modulus else integer % modulus
+    if modulus == 1 and reduced == 1:
+        return [], result.format("invalid (zero returned)")
+    if reduced == 0:
+        return (["modularInverse(): argument(s) 0. Cannot take inverse."],
+                result.format("invalid (zero returned)"))
+    if math.gcd(reduced, modulus) != 1:
+        return (["modularInverse(): arguments are not relatively prime. Cannot take inverse."],
+                result.format("invalid (zero returned)"))
+    return [], result.format(pow(reduced, -1, modulus))
+
+
+def answer_given(stdout):
+    lines = stdout.decode("utf-8", "replace").replace("\r\n", "\n").split("\n")
+    reasons = [line for line in lines if line.startswith("modularInverse(): ")]
+    results = [line for line in lines if line.startswith("Main(): The calculated")]
+    return reasons, results[0] if len(results) == 1 else results
+
+
+# One package's checks.
+
+class PackageCheck:
+    def __init__(self, folder, package, work, promise, seed):
+        self.folder, self.package, self.work = folder, package, work
+        self.path = folder / package.file
+        self.glibc, self.glibcxx = promise
+        self.seed = seed
+        self.row = release.machine(package.machine) if package.machine != "-" else None
+        self.file_version = release.version_in(package.file)
+        self.lines = []
+
+    def check(self, what, function, *arguments):
+        try:
+            found = function(*arguments)
+        except Fault as fault:
+            found_lines = str(fault).splitlines() or ["failed"]
+            self.lines.append(f"check-packages: {self.package.file}: {what}: {found_lines[0]}")
+            self.lines += [f"    {line}" for line in found_lines[1:20]]
+            raise PackageFailed() from None
+        self.lines.append(f"  ok: {what}" + (f" ({found})" if isinstance(found, str) and found else ""))
+
+    # Checks that every kind shares.
+
+    def texts_filled_in(self, texts):
+        for name, content in texts.items():
+            found = PLACEHOLDER.search(content)
+            if found:
+                raise Fault(f"{name} has {found.group().decode()}")
+
+    def same_copyright(self, content, line_ends=b"\n"):
+        if content.replace(line_ends, b"\n") != COPYRIGHT:
+            raise Fault(f"it differs from packaging/copyright ({len(content)} bytes)")
+
+    def manual_of_its_version(self, page):
+        header = next((line for line in page.decode().splitlines() if line.startswith(".TH")), "")
+        if f'"modinv {self.file_version}"' not in header:
+            raise Fault(f"its header reads {header!r}")
+
+    def same(self, found, expected):
+        if found != expected:
+            raise Fault(f"found {found!r}, expected {expected!r}")
+
+    # The program, wherever it runs.
+
+    def transcripts(self, command, crlf=False):
+        for case_path in CASES:
+            try:
+                differences = run_transcript.run_case(run_transcript.read_case(case_path),
+                                                      command, crlf)
+            except run_transcript.CannotStart as error:
+                raise Fault(str(error)) from None
+            except subprocess.TimeoutExpired:
+                raise Fault(f"{case_path.stem}: no end within {TIME_LIMIT} s") from None
+            if differences:
+                raise Fault(f"{case_path.stem}: " + "\n".join(differences))
+        return f"{len(CASES)} cases"
+
+    def known_answers(self, command, count):
+        rng = random.Random(self.seed)
+        pairs = FIXED_PAIRS + random_pairs(rng, count)
+
+        def answer(pair):
+            modulus, integer = pair
+            try:
+                ran = subprocess.run(command, input=f"{modulus}\n{integer}\n\n".encode(),
+                                     capture_output=True, timeout=TIME_LIMIT)
+            except OSError as error:
+                raise Fault(f"{' '.join(command)} cannot start: {error.strerror}") from None
+            if ran.returncode != 0:
+                return f"modulus {modulus}, integer {integer}: exit status {ran.returncode}"
+            given = answer_given(ran.stdout)
+            wanted = expected_answer(modulus, integer)
+            if given != wanted:
+                return f"modulus {modulus}, integer {integer}: {given}, expected {wanted}"
+            return None
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            wrong = [found for found in pool.map(answer, pairs) if found]
+        if wrong:
+            raise Fault(f"{len(wrong)} of {len(pairs)} wrong (seed {self.seed}): " + "\n".join(wrong[:10]))
+        return f"{len(pairs)} pairs, seed {self.seed}"
+
+    def elf_checks(self, program, linking):
+        row = self.row
+        header = output_of(["readelf", "--file-header", "--wide", program])
+        found = re.search(r"^\s*Machine:\s*(.*)$", header, re.MULTILINE)
+        self.check(f"its program is for {row['machine']} ({row['elf']})", self.same,
+                   found.group(1).strip() if found else header[:80], row["elf"])
+        self.check(f"it starts on Linux {row['kernel']} and later", self.kernel_at_most, program)
+        if linking == "dynamic":
+            self.check("hardened: PIE, stack protector, full RELRO, immediate binding",
+                       self.dynamic_hardened, program)
+            self.check(f"it asks for glibc {'.'.join(map(str, self.glibc))} and GLIBCXX_"
+                       f"{'.'.join(map(str, self.glibcxx))} at the newest, as promised",
+                       self.symbol_versions_promised, program)
+        else:
+            self.check(f"self-contained and hardened (static-pie: {row['static-pie']})",
+                       self.static_hardened, program)
+            build = SOURCE_DIR / f"build-package-linux-{row['machine']}"
+            self.check(f"the very program of {build.name}, by its build-id", self.same_build_id,
+                       program, build / "src" / "modinv")
+            self.check("the stack protector, in the objects of that build",
+                       self.protector_compiled_in, build, ["readelf", "--symbols", "--wide"])
+        self.check("the stack is not executable", self.stack_not_executable, program)
+        for where, command in self.runners(program, linking):
+            self.check(f"every transcript case, {where}", self.transcripts, command)
+        where, command = self.runners(program, linking)[0]
+        self.check(f"known answers, {where}", self.known_answers, command, RANDOM_PAIRS)
+
+    def runners(self, program, linking):
+        """Where the program runs here: natively on this machine, and on the
+        oldest processor promised where qemu has a model of it."""
+        row = self.row
+        library = ["-L", f"/usr/{row['triplet']}"] if linking == "dynamic" and row["machine"] != HOST else []
+        oldest = ([f"on the oldest processor promised ({row['qemu']} -cpu {row['cpu']})",
+                   [row["qemu"], "-cpu", row["cpu"], *library, str(program)]]
+                  if row["cpu"] != "-" else None)
+        if row["machine"] == HOST:
+            return [("natively", [str(program)])] + ([oldest] if oldest else [])
+        if oldest:
+            return [oldest]
+        return [(f"under {row['qemu']}, which has no model of the oldest processor",
+                 [row["qemu"], *library, str(program)])]
+
+    def kernel_at_most(self, program):
+        notes = output_of(["readelf", "--notes", "--wide", program])
+        found = re.search(r"OS: Linux, ABI: ([0-9.]+)", notes)
+        if not found:
+            raise Fault("no ABI note")
+        if version_tuple(found.group(1))[:2] > version_tuple(self.row["kernel"]):
+            raise Fault(f"it needs Linux {found.group(1)}")
+        return f"its note says {found.group(1)}"
+
+    def dynamic_hardened(self, program):
+        report = run(["hardening-check", str(program)]).stdout
+        for verdict in ("Position Independent Executable", "Stack protected",
+                        "Read-only relocations", "Immediate binding"):
+            if not re.search(rf"^ {verdict}: yes", report, re.MULTILINE):
+                raise Fault(f"{verdict} is not yes:\n{report}")
+
+    def symbol_versions_promised(self, program):
+        needed = output_of(["readelf", "--version-info", "--wide", program])
+        newest = {}
+        for library, promise in (("GLIBC", self.glibc), ("GLIBCXX", self.glibcxx)):
+            versions = [version_tuple(v) for v in re.findall(rf"Name: {library}_([0-9.]+)", needed)]
+            newest[library] = max(versions, default=(0,))
+            if newest[library] > promise:
+                raise Fault(f"it asks for {library}_{'.'.join(map(str, newest[library]))}")
+        return ", ".join(f"{name}_{'.'.join(map(str, v))}" for name, v in newest.items())
+
+    def static_hardened(self, program):
+        headers = output_of(["readelf", "--file-header", "--program-headers", "--dynamic", "--wide",
+                             program])
+        if re.search(r"INTERP|\(NEEDED\)", headers):
+            raise Fault("it needs an interpreter or a library")
+        if "GNU_RELRO" not in headers:
+            raise Fault("no RELRO")
+        if self.row["static-pie"] == "yes":
+            for pattern, missing in ((r"Type: +DYN ", "not position-independent"),
+                                     (r"\(FLAGS\) +BIND_NOW", "no immediate binding"),
+                                     (r"Flags: NOW PIE", "not flagged PIE")):
+                if not re.search(pattern, headers):
+                    raise Fault(missing)
+        elif not re.search(r"Type: +EXEC ", headers):
+            raise Fault("not a program at a fixed address")
+
+    def same_build_id(self, program, built):
+        if not built.exists():
+            raise Fault(f"{built} is not here (make-packages.sh leaves it)")
+        ids = []
+        for elf in (program, built):
+            found = re.search(r"Build ID: ([0-9a-f]+)", output_of(["readelf", "--notes", elf]))
+            ids.append(found.group(1) if found else "none")
+        if ids[0] != ids[1]:
+            raise Fault(f"its build-id is {ids[0]}, the build's {ids[1]}")
+        return ids[0]
+
+    def protector_compiled_in(self, build, symbols):
+        objects = sorted((build / "src" / "CMakeFiles").glob("*.dir/*.o*"))
+        for found in objects:
+            if "__stack_chk_fail" in output_of([*symbols, found]):
+                return f"{found.relative_to(build)} among others"
+        raise Fault(f"no object of ours in {build} calls __stack_chk_fail")
+
+    def stack_not_executable(self, program):
+        headers = output_of(["readelf", "--program-headers", "--wide", program])
+        if not re.search(r"GNU_STACK .* RW +0x", headers):
+            raise Fault("the stack is executable")
+
+    # Each kind.
+
+    def deb(self):
+        path, row = self.path, self.row
+        field = lambda name: output_of(["dpkg-deb", "--field", path, name]).strip()  # noqa: E731
+        self.check(f"Architecture is {row['deb']}", self.same, field("Architecture"), row["deb"])
+        self.check(f"Version is {self.file_version}", self.same, field("Version"), self.file_version)
+        self.check("Depends: the C and C++ libraries, no newer than promised", self.depends_promised,
+                   field("Depends"))
+        self.check("lintian: no error, no warning", self.lintian_clean)
+        members = output_of(["dpkg-deb", "--contents", path])
+        self.check("its members: root's, 0755 and 0644", self.deb_members_as_given, members)
+        unpacked = self.work / "unpacked"
+        output_of(["dpkg-deb", "-x", path, unpacked])
+        self.check("it holds the program, its page, copyright and changelog", self.same,
+                   files_under(unpacked), ["usr/bin/modinv", "usr/share/doc/modinv/changelog.gz",
+                                           "usr/share/doc/modinv/copyright",
+                                           "usr/share/man/man1/modinv.1.gz"])
+        doc = unpacked / "usr/share/doc/modinv"
+        changelog = gzip.decompress((doc / "changelog.gz").read_bytes())
+        page = gzip.decompress((unpacked / "usr/share/man/man1/modinv.1.gz").read_bytes())
+        control = output_of(["dpkg-deb", "--info", path, "control"]).encode()
+        self.check("no unfilled @NAME@", self.texts_filled_in,
+                   {"control": control, "changelog": changelog, "copyright": (doc / "copyright").read_bytes(),
+                    "the manual page": page})
+        self.check(f"its changelog is of {self.file_version}", self.changelog_of_its_version, changelog)
+        self.check("its copyright is packaging/copyright", self.same_copyright,
+                   (doc / "copyright").read_bytes())
+        self.check(f"its manual page is of {self.file_version}", self.manual_of_its_version, page)
+        self.elf_checks(unpacked / "usr/bin/modinv", "dynamic")
+
+    def depends_promised(self, depends):
+        found = re.fullmatch(r"libc6 \(>= ([0-9.]+)\), libgcc-s1 \(>= [0-9.]+\), "
+                             r"libstdc\+\+6 \(>= ([0-9.]+)\)", depends)
+        if not found:
+            raise Fault(f"Depends: {depends}")
+        if version_tuple(found.group(1)) > self.glibc:
+            raise Fault(f"Depends: {depends}: newer than glibc {'.'.join(map(str, self.glibc))}")
+        return depends
+
+    def lintian_clean(self):
+        result = run(["lintian", "--fail-on", "error,warning", str(self.path)])
+        if result.returncode != 0:
+            raise Fault(result.stdout + result.stderr)
+
+    def deb_members_as_given(self, members):
+        for line in members.splitlines():
+            modes, owners, *_, name = line.split()
+            if owners != "root/root" or modes not in ("drwxr-xr-x", "-rwxr-xr-x", "-rw-r--r--"):
+                raise Fault(f"{name}: {modes} {owners}")
+            if modes == "-rwxr-xr-x" and name != "./usr/bin/modinv":
+                raise Fault(f"{name}: {modes}, but it is no program")
+
+    def changelog_of_its_version(self, changelog):
+        first = changelog.decode().splitlines()[0]
+        if not first.startswith(f"modinv ({self.file_version}) "):
+            raise Fault(f"it begins {first!r}")
+
+    def rpm(self):
+        path, row = self.path, self.row
+        query = lambda form: output_of(["rpm", "-qp", "--queryformat", form, path])  # noqa: E731
+        self.check(f"ARCH is {row['rpm']}", self.same, query("%{ARCH}"), row["rpm"])
+        self.check(f"VERSION is {self.file_version}", self.same, query("%{VERSION}"), self.file_version)
+        self.check("its digests", output_of, ["rpm", "-K", path])
+        self.check("rpmlint: nothing but what is left on purpose", self.rpmlint_clean)
+        self.check("it holds the program, its page and its licence file", self.same,
+                   output_of(["rpm", "-qpl", path]).split(), [
+                       "/usr/bin/modinv", "/usr/share/licenses/modinv",
+                       "/usr/share/licenses/modinv/copyright", "/usr/share/man/man1/modinv.1.gz"])
+        self.check("its files: root's, 0755 and 0644", self.rpm_files_as_given,
+                   output_of(["rpm", "-qp", "--dump", path]))
+        self.check("it requires glibc and GLIBCXX_ no newer than promised", self.requires_promised,
+                   output_of(["rpm", "-qp", "--requires", path]))
+        unpacked = self.work / "unpacked"
+        self.check("it unpacks", self.unpack_rpm, unpacked)
+        copyright_file = (unpacked / "usr/share/licenses/modinv/copyright").read_bytes()
+        page = gzip.decompress((unpacked / "usr/share/man/man1/modinv.1.gz").read_bytes())
+        self.check("no unfilled @NAME@", self.texts_filled_in,
+                   {"the licence file": copyright_file, "the manual page": page})
+        self.check("its licence file is packaging/copyright", self.same_copyright, copyright_file)
+        self.check(f"its manual page is of {self.file_version}", self.manual_of_its_version, page)
+        self.elf_checks(unpacked / "usr/bin/modinv", "dynamic")
+
+    def unpack_rpm(self, into):
+        into.mkdir()
+        payload = subprocess.run(["rpm2cpio", str(self.path)], capture_output=True)
+        unpacked = subprocess.run(["cpio", "-idm", "--quiet"], input=payload.stdout, cwd=into,
+                                  capture_output=True)
+        if payload.returncode or unpacked.returncode:
+            raise Fault((payload.stderr + unpacked.stderr).decode())
+
+    def rpmlint_clean(self):
+        # rpmlint's findings that are left on purpose, each with its reason in
+        # docs/packaging.md; any other warning or error fails.
+        allowed = ("no-signature", "no-url-tag", "invalid-license", "no-manual-page-for-binary",
+                   "manpage-not-compressed")
+        report = run(["rpmlint", str(self.path)]).stdout
+        for line in report.splitlines():
+            found = re.match(r"^modinv\S*: [EW]: (\S+)", line)
+            if found and found.group(1) not in allowed:
+                raise Fault(line)
+        if not re.search(r"^ *1 packages and 0 specfiles checked", report, re.MULTILINE):
+            raise Fault(report)
+
+    def rpm_files_as_given(self, dump):
+        for line in dump.splitlines():
+            name, _, _, _, mode, owner, group, *_ = line.split()
+            mode = int(mode, 8) & 0o7777
+            wanted = 0o755 if name in ("/usr/bin/modinv", "/usr/share/licenses/modinv") else 0o644
+            if (owner, group, mode) != ("root", "root", wanted):
+                raise Fault(f"{name}: {mode:04o} {owner}/{group}")
+
+    def requires_promised(self, requires):
+        for library, promise in (("GLIBC", self.glibc), ("GLIBCXX", self.glibcxx)):
+            for found in re.findall(rf"\({library}_([0-9.]+)\)", requires):
+                if version_tuple(found) > promise:
+                    raise Fault(f"it requires {library}_{found}")
+
+    def archive(self):
+        top = self.package.file[: -len(".tar.gz")]
+        row = self.row
+        with tarfile.open(self.path) as archive:
+            members = archive.getmembers()
+            self.check("its members: root's (0/0), 0755 and 0644", self.archive_members_as_given,
+                       members, f"{top}/bin/modinv")
+            files = {member.name[len(top) + 1:]: archive.extractfile(member).read()
+                     for member in members if member.isfile()}
+        self.check("it holds the program, its page, README and COPYRIGHT", self.same,
+                   sorted(files), ["COPYRIGHT", "README", "bin/modinv", "share/man/man1/modinv.1.gz"])
+        page = gzip.decompress(files["share/man/man1/modinv.1.gz"])
+        self.check("no unfilled @NAME@", self.texts_filled_in,
+                   {"README": files["README"], "COPYRIGHT": files["COPYRIGHT"], "the manual page": page})
+        self.check(f"its README is of {self.file_version}, for Linux ({row['words']}), with LF line ends",
+                   self.readme_heading, files["README"], f"modinv {self.file_version} for Linux ({row['words']})",
+                   b"\n")
+        self.check("its COPYRIGHT is packaging/copyright", self.same_copyright, files["COPYRIGHT"])
+        self.check(f"its manual page is of {self.file_version}", self.manual_of_its_version, page)
+        program = self.work / "modinv"
+        program.write_bytes(files["bin/modinv"])
+        program.chmod(0o755)
+        self.elf_checks(program, "static")
+
+    def archive_members_as_given(self, members, program):
+        for member in members:
+            wanted = 0o755 if member.isdir() or member.name == program else 0o644
+            if (member.uid, member.gid) != (0, 0) or member.mode != wanted:
+                raise Fault(f"{member.name}: {member.mode:04o}, owned by {member.uid}/{member.gid}")
+
+    def readme_heading(self, readme, heading, line_end):
+        lines = readme.split(b"\n")
+        if lines[0].rstrip(b"\r").decode() != heading:
+            raise Fault(f"it begins {lines[0].decode()!r}")
+        ends_right = (all(line.endswith(b"\r") for line in lines[:-1]) if line_end == b"\r\n"
+                      else b"\r" not in readme)
+        if not ends_right:
+            raise Fault(f"not every line ends in {line_end!r}")
+
+    def zip(self):
+        top = self.package.file[: -len(".zip")]
+        with zipfile.ZipFile(self.path) as archive:
+            entries = archive.infolist()
+            self.check("nothing in it world-writable", self.zip_modes_as_given, entries)
+            files = {entry.filename[len(top) + 1:]: archive.read(entry)
+                     for entry in entries if not entry.is_dir()}
+        self.check("it holds modinv.exe, README.txt and COPYRIGHT.txt", self.same, sorted(files),
+                   ["COPYRIGHT.txt", "README.txt", "modinv.exe"])
+        self.check("no unfilled @NAME@", self.texts_filled_in,
+                   {"README.txt": files["README.txt"], "COPYRIGHT.txt": files["COPYRIGHT.txt"]})
+        self.check(f"its README.txt is of {self.file_version}, for Windows, with CR LF line ends",
+                   self.readme_heading, files["README.txt"],
+                   f"modinv {self.file_version} for Windows (x86-64)", b"\r\n")
+        self.check("its COPYRIGHT.txt is packaging/copyright, with CR LF line ends",
+                   self.same_copyright, files["COPYRIGHT.txt"], b"\r\n")
+        program = self.work / "modinv.exe"
+        program.write_bytes(files["modinv.exe"])
+        pe = output_of(["x86_64-w64-mingw32-objdump", "-p", program])
+        self.check("x86-64 Windows", self.pe_has, pe, ["file format pei-x86-64"])
+        self.check("a console program, which opens a console when double-clicked", self.pe_has, pe,
+                   ["(Windows CUI)"])
+        self.check("ASLR and NX: DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT", self.pe_has, pe,
+                   ["DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"])
+        self.check("it imports only from Windows' own DLLs", self.windows_imports_only, pe)
+        build = SOURCE_DIR / "build-package-windows"
+        self.check(f"the very program of {build.name}, once stripped", self.same_as_stripped,
+                   program, build / "src" / "modinv.exe")
+        self.check("the stack protector, in the objects of that build", self.protector_compiled_in,
+                   build, ["x86_64-w64-mingw32-nm"])
+        wine = ["env", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", str(program)]
+        self.check("every transcript case, under wine (qemu has no Windows)", self.transcripts, wine,
+                   True)
+        self.check("known answers, under wine", self.known_answers, wine, RANDOM_PAIRS)
+
+    def zip_modes_as_given(self, entries):
+        for entry in entries:
+            mode = entry.external_attr >> 16
+            if mode & 0o002:
+                raise Fault(f"{entry.filename}: {mode & 0o7777:04o}")
+
+    def pe_has(self, pe, words):
+        for word in words:
+            if word not in pe:
+                raise Fault(f"objdump -p shows no {word}")
+
+    def windows_imports_only(self, pe):
+        imports = re.findall(r"^\s*DLL Name: (\S+)", pe, re.MULTILINE)
+        for dll in imports:
+            if dll.lower() not in ("kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
+                                   "ws2_32.dll"):
+                raise Fault(f"it imports {dll}")
+        return " ".join(imports)
+
+    def same_as_stripped(self, program, built):
+        if not built.exists():
+            raise Fault(f"{built} is not here (make-packages.sh leaves it)")
+        # The linker and strip stamp a PE file with SOURCE_DATE_EPOCH, which
+        # the shipped program's header gives (the PE header's offset is at
+        # 0x3c, its time stamp 8 bytes in).
+        shipped = program.read_bytes()
+        header = int.from_bytes(shipped[0x3C:0x40], "little")
+        stamp = int.from_bytes(shipped[header + 8:header + 12], "little")
+        stripped = self.work / "built.exe"
+        output_of(["env", f"SOURCE_DATE_EPOCH={stamp}", "x86_64-w64-mingw32-strip", "-o", stripped,
+                   built])
+        if stripped.read_bytes() != program.read_bytes():
+            raise Fault(f"it differs from {built}, stripped")
+
+    def web(self):
+        page = self.path.read_bytes()
+        self.check("no unfilled @NAME@", self.texts_filled_in, {"the page": page})
+        title = re.search(rb"<title>([^<]*)</title>", page)
+        self.check(f"its title is modinv {self.file_version}", self.same,
+                   title.group(1).decode() if title else None, f"modinv {self.file_version}")
+        archive = f"modinv-{self.file_version}-linux-{HOST}"
+        reference = self.work / "modinv"
+        self.check(f"the program of {archive}.tar.gz, for what a terminal shows",
+                   self.extract_program, self.folder / f"{archive}.tar.gz", f"{archive}/bin/modinv",
+                   reference)
+        for mode, what in (("transcripts", "every typeable transcript case, in Chromium"),
+                           ("behaviour", "Ctrl-D, run again, pasted lines, nothing requested or kept, in Chromium")):
+            self.check(what, self.page_test, mode, reference)
+
+    def extract_program(self, archive, member, to):
+        if not archive.exists():
+            raise Fault(f"{archive.name} is not in the folder")
+        with tarfile.open(archive) as opened:
+            to.write_bytes(opened.extractfile(member).read())
+        to.chmod(0o755)
+
+    def page_test(self, mode, reference):
+        # Debian's Selenium is for Debian's own Python.
+        for python in ("python3", "/usr/bin/python3"):
+            if run([python, "-c", "import selenium"]).returncode == 0:
+                arguments = [python, str(SOURCE_DIR / "tests" / "page_test.py"), mode, str(self.path),
+                             str(reference)] + ([str(case) for case in CASES] if mode == "transcripts" else [])
+                result = subprocess.run(arguments, capture_output=True, text=True, timeout=600)
+                if result.returncode != 0:
+                    raise Fault("\n".join(line for line in (result.stdout + result.stderr).splitlines()
+                                          if not line.startswith("ok:")))
+                return result.stdout.strip().splitlines()[-1]
+        raise Fault("no Python here has Selenium (Debian: python3-selenium)")
+
+    def run_all(self):
+        kinds = {"deb": self.deb, "rpm": self.rpm, "linux": self.archive, "windows": self.zip,
+                 "web": self.web}
+        try:
+            kinds[self.package.kind]()
+            return True
+        except PackageFailed:
+            return False
+        except (subprocess.SubprocessError, OSError) as error:
+            self.lines.append(f"check-packages: {self.package.file}: its check stopped: {error}")
+            return False
+
+
+def files_under(folder):
+    return sorted(str(path.relative_to(folder)) for path in folder.rglob("*") if path.is_file())
+
+
+def sums_listed(folder):
+    listed = {}
+    sums = folder / "SHA256SUMS"
+    if sums.exists():
+        for line in sums.read_text().splitlines():
+            digest, _, name = line.partition("  ")
+            listed[name] = digest
+    return listed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--partial", action="store_true",
+                        help="check the packages in the folder, not a whole release")
+    parser.add_argument("--seed", type=int, help="the known answers' random pairs, for a rerun")
+    parser.add_argument("folder", nargs="?", default=str(SOURCE_DIR / "dist"))
+    arguments = parser.parse_args()
+    folder = pathlib.Path(arguments.folder).resolve()
+    if not folder.is_dir():
+        print(f"check-packages: no folder {folder}")
+        return 1
+    seed = arguments.seed if arguments.seed is not None else random.randrange(1, 1 << 30)
+    promise = promised()
+    known = {package.file: package for package in release.packages()}
+    listed = sums_listed(folder)
+    present = sorted(path.name for path in folder.iterdir() if path.name != "SHA256SUMS")
+    faults = []
+    for name in present:
+        if name not in known:
+            faults.append(f"check-packages: {name}: a package that make-packages.sh makes: it is not")
+        elif name not in listed:
+            faults.append(f"check-packages: {name}: listed in SHA256SUMS: it is not")
+        elif hashlib.sha256((folder / name).read_bytes()).hexdigest() != listed[name]:
+            faults.append(f"check-packages: {name}: its sum in SHA256SUMS: it has another")
+    for name in listed:
+        if name not in present:
+            faults.append(f"check-packages: {name}: in the folder, as SHA256SUMS lists it: missing")
+    if not arguments.partial:
+        for name in known:
+            if name not in present and name not in listed:
+                faults.append(f"check-packages: {name}: in the folder, as make-packages.sh makes it:"
+                              " missing, and from SHA256SUMS too")
+    failed = {line.split(": ")[1] for line in faults}
+
+    with tempfile.TemporaryDirectory() as work:
+        checks = []
+        for name in present:
+            if name in known and name not in failed:
+                scratch = pathlib.Path(work) / name
+                scratch.mkdir()
+                checks.append(PackageCheck(folder, known[name], scratch, promise, seed))
+        # Side by side: much of the time goes in waiting for qemu, wine and Chromium.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(len(checks), 1)) as pool:
+            passed = list(pool.map(PackageCheck.run_all, checks))
+    for check, ok in zip(checks, passed):
+        print(f"== {check.package.file}: {check.path.stat().st_size} bytes")
+        print("\n".join(check.lines))
+        if not ok:
+            failed.add(check.package.file)
+    for line in faults:
+        print(line)
+    if failed:
+        print(f"check-packages: {len(failed)} packages failed")
+        return 1
+    print(f"check-packages: every package passed ({len(checks)})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
