@@ -232,24 +232,25 @@ class PackageCheck:
                    found.group(1).strip() if found else header[:80], row["elf"])
         self.check(f"it starts on Linux {row['kernel']} and later", self.kernel_at_most, program)
         if linking == "dynamic":
-            self.check("hardened: PIE, stack protector, full RELRO, immediate binding",
-                       self.dynamic_hardened, program)
             self.check(f"it asks for glibc {'.'.join(map(str, self.glibc))} and GLIBCXX_"
                        f"{'.'.join(map(str, self.glibcxx))} at the newest, as promised",
                        self.symbol_versions_promised, program)
+            self.check("hardened: PIE, stack protector, full RELRO, immediate binding",
+                       self.dynamic_hardened, program)
         else:
             self.check(f"self-contained and hardened (static-pie: {row['static-pie']})",
                        self.static_hardened, program)
-            build = SOURCE_DIR / f"build-package-linux-{row['machine']}"
-            self.check(f"the very program of {build.name}, by its build-id", self.same_build_id,
-                       program, build / "src" / "modinv")
-            self.check("the stack protector, in the objects of that build",
-                       self.protector_compiled_in, build, ["readelf", "--symbols", "--wide"])
         self.check("the stack is not executable", self.stack_not_executable, program)
         for where, command in self.runners(program, linking):
             self.check(f"every transcript case, {where}", self.transcripts, command)
         where, command = self.runners(program, linking)[0]
         self.check(f"known answers, {where}", self.known_answers, command, RANDOM_PAIRS)
+        if linking == "static":
+            build = SOURCE_DIR / f"build-package-linux-{row['machine']}"
+            self.check(f"the very program of {build.name}, by its build-id", self.same_build_id,
+                       program, build / "src" / "modinv")
+            self.check("the stack protector, in the objects of that build",
+                       self.protector_compiled_in, build, ["readelf", "--symbols", "--wide"])
 
     def runners(self, program, linking):
         """Where the program runs here: natively on this machine, and on the
@@ -340,7 +341,6 @@ class PackageCheck:
         self.check(f"Version is {self.file_version}", self.same, field("Version"), self.file_version)
         self.check("Depends: the C and C++ libraries, no newer than promised", self.depends_promised,
                    field("Depends"))
-        self.check("lintian: no error, no warning", self.lintian_clean)
         members = output_of(["dpkg-deb", "--contents", path])
         self.check("its members: root's, 0755 and 0644", self.deb_members_as_given, members)
         unpacked = self.work / "unpacked"
@@ -360,6 +360,7 @@ class PackageCheck:
         self.check("its copyright is packaging/copyright", self.same_copyright,
                    (doc / "copyright").read_bytes())
         self.check(f"its manual page is of {self.file_version}", self.manual_of_its_version, page)
+        self.check("lintian: no error, no warning", self.lintian_clean)
         self.elf_checks(unpacked / "usr/bin/modinv", "dynamic")
 
     def depends_promised(self, depends):
