@@ -108,8 +108,9 @@ rm -rf dist/_CPack_Packages
 (
   cd dist
   shopt -s nullglob
-  sha256sum $(printf '%s\n' modinv_*.deb modinv-*.rpm modinv-*-linux-*.tar.gz \
-    modinv-*-windows-*.zip modinv-*-web.html | LC_ALL=C sort) >SHA256SUMS
+  mapfile -t made < <(printf '%s\n' modinv_*.deb modinv-*.rpm modinv-*-linux-*.tar.gz \
+    modinv-*-windows-*.zip modinv-*-web.html | LC_ALL=C sort)
+  sha256sum "${made[@]}" >SHA256SUMS
 )
 ls -l dist
 cat dist/SHA256SUMS
