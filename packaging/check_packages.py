@@ -226,6 +226,7 @@ class PackageCheck:
 
     def elf_checks(self, program, linking):
         row = self.row
+        self.lines.append(f"  its program: {program.stat().st_size} bytes")
         header = output_of(["readelf", "--file-header", "--wide", program])
         found = re.search(r"^\s*Machine:\s*(.*)$", header, re.MULTILINE)
         self.check(f"its program is for {row['machine']} ({row['elf']})", self.same,
@@ -507,6 +508,7 @@ class PackageCheck:
                    self.same_copyright, files["COPYRIGHT.txt"], b"\r\n")
         program = self.work / "modinv.exe"
         program.write_bytes(files["modinv.exe"])
+        self.lines.append(f"  its program: {len(files['modinv.exe'])} bytes")
         pe = output_of(["x86_64-w64-mingw32-objdump", "-p", program])
         self.check("x86-64 Windows", self.pe_has, pe, ["file format pei-x86-64"])
         self.check("a console program, which opens a console when double-clicked", self.pe_has, pe,

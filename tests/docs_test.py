@@ -161,6 +161,7 @@ def check_markdown(checker, path):
     check_pages_shown(checker, path, text)
     if os.path.basename(path) == "README.md":
         check_packages_named(checker, path, text)
+        check_machines_promised(checker, path, text)
 
 
 def check_pages_shown(checker, path, text):
@@ -194,6 +195,26 @@ def check_packages_named(checker, path, text):
         else:
             checker.failures += 1
             print(f"FAILED: {os.path.basename(path)} does not name {package}")
+
+
+def check_machines_promised(checker, path, text):
+    """Each archive's row promises what its machine's row of
+    packaging/architectures.txt says: the kernel, the machine and the oldest
+    processor, the very ones that the package check runs it on."""
+    sys.path.insert(0, os.path.join(SOURCE_DIR, "packaging"))
+    import release
+
+    for row in release.machines():
+        archive = f"`modinv-{release.version()}-linux-{row['machine']}.tar.gz`"
+        promise = f"Linux {row['kernel']} or later on {row['words']}: {row['oldest']} or later"
+        line = next((line for line in text.splitlines() if line.startswith(f"| {archive} |")), "")
+        checker.checked += 1
+        if f"| {promise} |" in line:
+            print(f"ok: {os.path.basename(path)} promises {row['machine']} as its row says")
+        else:
+            checker.failures += 1
+            print(f"FAILED: {os.path.basename(path)}'s row of {archive} should promise {promise!r}:"
+                  f" {line!r}")
 
 
 # The escapes that the page's examples and quotations use.
@@ -236,7 +257,13 @@ def check_manual(checker, path):
         elif line.startswith(".") and not line.startswith((".TH", '.\\"')):
             arguments += double_quoted(unroff(line))
     checker.quotations(os.path.basename(path), quoted + arguments)
-    check_rendering(checker, path, arguments)
+    # The width that the page says its long example lines are broken for.
+    fits = re.search(r"too long for a page of (\d+) columns", " ".join(source))
+    if not fits:
+        checker.failures += 1
+        print(f"FAILED: {os.path.basename(path)} does not say the width it is broken for")
+        return
+    check_rendering(checker, path, arguments, int(fits.group(1)))
 
 
 def render_page(path, width):
@@ -251,10 +278,12 @@ def evenly_spaced(text):
     return re.compile(r"(?: |\n *)".join(re.escape(word) for word in text.split()))
 
 
-def check_rendering(checker, path, arguments):
+def check_rendering(checker, path, arguments, fits_from):
     """Rendered at any width, no line may end in a hyphen after a word: that
     would be a word hyphenated, or a text broken at a hyphen of its own. And
-    filled text is never stretched where it quotes the program."""
+    filled text is never stretched where it quotes the program. From the
+    width that the page says its examples are broken for up to 120 columns,
+    every line fits."""
     if shutil.which("man") is None:
         print("no man here: the rendering is not checked")
         return
@@ -265,15 +294,18 @@ def check_rendering(checker, path, arguments):
         broken = [line.strip() for line in page.splitlines() if re.search(r"\S-$", line)]
         stretched = [text for text, pattern in patterns
                      if width in EVENLY_SPACED_WIDTHS and not pattern.search(page)]
+        too_wide = [line.strip() for line in page.splitlines()
+                    if fits_from <= width <= 120 and len(line) > width]
         checker.checked += 1
-        if rendered.returncode or rendered.stderr or broken or stretched or not page:
+        if rendered.returncode or rendered.stderr or broken or stretched or too_wide or not page:
             checker.failures += 1
             print(f"FAILED: man at {width} columns: status {rendered.returncode},"
                   f" warnings {rendered.stderr!r}, lines broken at a hyphen: {broken},"
-                  f" quotations not evenly spaced: {stretched}")
+                  f" quotations not evenly spaced: {stretched}, lines wider: {too_wide}")
         else:
             print(f"ok: man at {width} columns, no warning, no word broken at a hyphen,"
-                  " every quotation evenly spaced")
+                  " every quotation evenly spaced"
+                  + (", every line within the width" if fits_from <= width <= 120 else ""))
 
 
 def check_text(checker, path):
