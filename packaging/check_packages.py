@@ -32,6 +32,7 @@ import argparse
 import concurrent.futures
 import gzip
 import hashlib
+import json
 import math
 import os
 import pathlib
@@ -56,6 +57,7 @@ COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
 PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
 RANDOM_PAIRS = 300  # known answers computed here, for each program
+RANDOM_PAIRS_IN_BROWSER = 40  # each a run typed into the page, some 0.3 s
 TIME_LIMIT = 60  # seconds for one run of a program
 
 
@@ -200,26 +202,32 @@ class PackageCheck:
         return f"{len(CASES)} cases"
 
     def known_answers(self, command, count):
+        """Each pair through the dialogue of `command`, or of the page when
+        `command` is None."""
         rng = random.Random(self.seed)
         pairs = FIXED_PAIRS + random_pairs(rng, count)
+        inputs = [f"{modulus}\n{integer}\n\n" for modulus, integer in pairs]
+        if command is None:
+            runs = [(screen.encode(), status) for screen, status in
+                    json.loads(self.page_test("dialogues", stdin=json.dumps(inputs)))]
+        else:
+            def run_one(text):
+                try:
+                    ran = subprocess.run(command, input=text.encode(), capture_output=True,
+                                         timeout=TIME_LIMIT)
+                except OSError as error:
+                    raise Fault(f"{' '.join(command)} cannot start: {error.strerror}") from None
+                return ran.stdout, ran.returncode
 
-        def answer(pair):
-            modulus, integer = pair
-            try:
-                ran = subprocess.run(command, input=f"{modulus}\n{integer}\n\n".encode(),
-                                     capture_output=True, timeout=TIME_LIMIT)
-            except OSError as error:
-                raise Fault(f"{' '.join(command)} cannot start: {error.strerror}") from None
-            if ran.returncode != 0:
-                return f"modulus {modulus}, integer {integer}: exit status {ran.returncode}"
-            given = answer_given(ran.stdout)
-            wanted = expected_answer(modulus, integer)
-            if given != wanted:
-                return f"modulus {modulus}, integer {integer}: {given}, expected {wanted}"
-            return None
-
-        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-            wrong = [found for found in pool.map(answer, pairs) if found]
+            with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+                runs = list(pool.map(run_one, inputs))
+        wrong = []
+        for (modulus, integer), (stdout, status) in zip(pairs, runs):
+            given, wanted = answer_given(stdout), expected_answer(modulus, integer)
+            if status != 0:
+                wrong.append(f"modulus {modulus}, integer {integer}: exit status {status}")
+            elif given != wanted:
+                wrong.append(f"modulus {modulus}, integer {integer}: {given}, expected {wanted}")
         if wrong:
             raise Fault(f"{len(wrong)} of {len(pairs)} wrong (seed {self.seed}): " + "\n".join(wrong[:10]))
         return f"{len(pairs)} pairs, seed {self.seed}"
@@ -574,6 +582,7 @@ class PackageCheck:
         for mode, what in (("transcripts", "every typeable transcript case, in Chromium"),
                            ("behaviour", "Ctrl-D, run again, pasted lines, nothing requested or kept, in Chromium")):
             self.check(what, self.page_test, mode, reference)
+        self.check("known answers, in Chromium", self.known_answers, None, RANDOM_PAIRS_IN_BROWSER)
 
     def extract_program(self, archive, member, to):
         if not archive.exists():
@@ -582,17 +591,21 @@ class PackageCheck:
             to.write_bytes(opened.extractfile(member).read())
         to.chmod(0o755)
 
-    def page_test(self, mode, reference):
+    def page_test(self, mode, reference=None, stdin=None):
+        """tests/page_test.py in that mode on the page: its last line, or all
+        that it printed for the dialogues."""
         # Debian's Selenium is for Debian's own Python.
         for python in ("python3", "/usr/bin/python3"):
             if run([python, "-c", "import selenium"]).returncode == 0:
-                arguments = [python, str(SOURCE_DIR / "tests" / "page_test.py"), mode, str(self.path),
-                             str(reference)] + ([str(case) for case in CASES] if mode == "transcripts" else [])
-                result = subprocess.run(arguments, capture_output=True, text=True, timeout=600)
+                arguments = [python, str(SOURCE_DIR / "tests" / "page_test.py"), mode, str(self.path)]
+                arguments += [str(reference)] if reference else []
+                arguments += [str(case) for case in CASES] if mode == "transcripts" else []
+                result = subprocess.run(arguments, input=stdin, capture_output=True, text=True,
+                                        timeout=600)
                 if result.returncode != 0:
                     raise Fault("\n".join(line for line in (result.stdout + result.stderr).splitlines()
                                           if not line.startswith("ok:")))
-                return result.stdout.strip().splitlines()[-1]
+                return result.stdout if mode == "dialogues" else result.stdout.strip().splitlines()[-1]
         raise Fault("no Python here has Selenium (Debian: python3-selenium)")
 
     def run_all(self):

@@ -271,6 +271,11 @@ def zip_readme_of_another_version(work, original, broken):
     repack_zip(original, broken, zip_readme_of("0.9.0"))
 
 
+def a_page_that_asks_for_more(work, original, broken):
+    page = original.read_bytes().replace(b"<main>", b'<main><img src="http://127.0.0.1:9/x.png">', 1)
+    broken.write_bytes(page)
+
+
 BREAKAGES = [
     ("the Euclidean loop gives up after 20 rounds", "linux-riscv64",
      euclid_gives_up_after_20_rounds, "known answers"),
@@ -306,6 +311,8 @@ BREAKAGES = [
     ("a GUI program, which opens no console", "windows", a_gui_program, "a console program"),
     ("the zip's README of another version", "windows", zip_readme_of_another_version,
      "its README.txt is of 1.0.0"),
+    ("a page that asks for an image from elsewhere", "web", a_page_that_asks_for_more,
+     "Ctrl-D, run again, pasted lines, nothing requested"),
 ]
 
 # Breakages of the folder rather than of a package: the SHA256SUMS line that
@@ -320,11 +327,16 @@ FOLDER_BREAKAGES = [
 ]
 
 
-def folder_of(work, name, content, sums_line=None):
+def folder_of(work, name, content, sums_line=None, beside=None):
+    """A folder with the one package and its line in SHA256SUMS, and the
+    package `beside` as it was made, with its line."""
     folder = pathlib.Path(tempfile.mkdtemp(dir=work))
     (folder / name).write_bytes(content)
     digest = hashlib.sha256(content).hexdigest()
     line = f"{digest}  {name}\n" if sums_line is None else sums_line(digest, name)
+    if beside:
+        shutil.copy(beside, folder / beside.name)
+        line = (line or "") + f"{hashlib.sha256(beside.read_bytes()).hexdigest()}  {beside.name}\n"
     (folder / "SHA256SUMS").write_text(line or "")
     return folder
 
@@ -347,7 +359,9 @@ def try_breakage(work, dist, row):
     original = dist / package_file(name)
     broken = pathlib.Path(tempfile.mkdtemp(dir=work)) / original.name
     breaks(work, original, broken)
-    folder = folder_of(work, original.name, broken.read_bytes())
+    # The page is checked against the program of this machine's archive.
+    beside = dist / package_file(f"linux-{platform.machine()}") if name == "web" else None
+    folder = folder_of(work, original.name, broken.read_bytes(), beside=beside)
     return what, original.name, check_fails_naming(folder, original.name, check, partial=True)
 
 

@@ -12,8 +12,13 @@ the entries echoed in order.
                beyond the page itself, no cookie and nothing stored, from
                file:// and from a web server on this machine.
 
+  dialogues    for the package check: each input of a JSON list read from
+               standard input, typed line by line into a run of its own (Run
+               again between them); prints a JSON list of [screen, status].
+
 Usage: page_test.py transcripts PAGE PROGRAM CASE_FILE...
        page_test.py behaviour PAGE PROGRAM
+       page_test.py dialogues PAGE < INPUTS.json
 PAGE is the HTML file; PROGRAM the console program, run on this machine for
 what the terminal shows. Chromium and ChromeDriver are found on PATH, or as
 CHROMIUM and CHROMEDRIVER give them.
@@ -387,8 +392,25 @@ def check_behaviour(page_path, program):
     return 1 if failures else 0
 
 
+def run_dialogues(page_path, inputs):
+    browser = start_browser()
+    try:
+        page = Page(browser, pathlib.Path(page_path).resolve().as_uri())
+        results = []
+        for number, text in enumerate(inputs):
+            if number:
+                page.run_again.click()
+            results.append(list(page_screen(page, typed_entries(text))))
+        return results
+    finally:
+        browser.quit()
+
+
 def main():
     arguments = sys.argv[1:]
+    if arguments[:1] == ["dialogues"] and len(arguments) == 2:
+        print(json.dumps(run_dialogues(arguments[1], json.load(sys.stdin))))
+        return 0
     if len(arguments) < 3 or arguments[0] not in ("transcripts", "behaviour"):
         print(__doc__.strip())
         return 2
