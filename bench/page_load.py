@@ -22,7 +22,8 @@ GREETING = "Main(): This program obtains"
 
 # Notes, on the page's own clock (0 is the navigation), when the greeting is
 # first on the screen; it runs before any script of the page.
-WATCH_FOR_GREETING = """
+WATCH_FOR_GREETING = (
+    """
 new MutationObserver((changes, observer) => {
   const screen = document.getElementById("screen");
   if (screen && screen.textContent.includes(%r)) {
@@ -30,7 +31,9 @@ new MutationObserver((changes, observer) => {
     observer.disconnect();
   }
 }).observe(document, {childList: true, subtree: true, characterData: true});
-""" % GREETING
+"""
+    % GREETING
+)
 
 
 def wait_for(browser, expression):
@@ -53,23 +56,33 @@ def main():
         blank.write_text("<!DOCTYPE html><html lang=en><title>blank</title></html>\n")
         browser = start_browser()
         try:
-            browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                    {"source": "window.greetingShownAt = null;" + WATCH_FOR_GREETING})
+            browser.execute_cdp_cmd(
+                "Page.addScriptToEvaluateOnNewDocument",
+                {"source": "window.greetingShownAt = null;" + WATCH_FOR_GREETING},
+            )
             print(f"{browser.capabilities['browserName']} {browser.capabilities['browserVersion']}")
             blank_times, page_times = [], []
             for _ in range(rounds):
                 browser.get(blank.as_uri())
-                blank_times.append(wait_for(
-                    browser, "performance.getEntriesByType('navigation')[0].loadEventEnd || null"))
+                blank_times.append(
+                    wait_for(
+                        browser,
+                        "performance.getEntriesByType('navigation')[0].loadEventEnd || null",
+                    )
+                )
                 browser.get(page.as_uri())
                 page_times.append(wait_for(browser, "window.greetingShownAt"))
         finally:
             browser.quit()
     blank_median, page_median = statistics.median(blank_times), statistics.median(page_times)
-    print(f"blank page, loaded:        median {blank_median:.1f} ms of {rounds}"
-          f" ({min(blank_times):.1f} to {max(blank_times):.1f})")
-    print(f"modinv's page, greeting:   median {page_median:.1f} ms of {rounds}"
-          f" ({min(page_times):.1f} to {max(page_times):.1f})")
+    print(
+        f"blank page, loaded:        median {blank_median:.1f} ms of {rounds}"
+        f" ({min(blank_times):.1f} to {max(blank_times):.1f})"
+    )
+    print(
+        f"modinv's page, greeting:   median {page_median:.1f} ms of {rounds}"
+        f" ({min(page_times):.1f} to {max(page_times):.1f})"
+    )
     print(f"ratio: {page_median / blank_median:.2f}")
     print(f"the page: {os.path.getsize(page)} bytes")
     return 0

@@ -34,12 +34,10 @@ import gzip
 import hashlib
 import json
 import math
-import os
 import pathlib
 import platform
 import random
 import re
-import shutil
 import subprocess
 import sys
 import tarfile
@@ -91,17 +89,37 @@ def run(command, **options):
 def output_of(command):
     result = run(command)
     if result.returncode != 0:
-        raise Fault(f"{' '.join(map(str, command))} failed: {result.stderr.strip() or result.stdout.strip()}")
+        raise Fault(
+            f"{' '.join(map(str, command))} failed: {result.stderr.strip() or result.stdout.strip()}"
+        )
     return result.stdout
 
 
 # Known answers.
 
 FIXED_PAIRS = [
-    (2147483647, 2147483646), (2147483647, -2147483648), (2147483647, 2), (2147483647, 1),
-    (2147483646, 2147483645), (2147483646, -2147483647), (2147483646, 2), (2, 1), (2, -1),
-    (1, 1), (1, 5), (1, -2147483648), (7, 4), (26, -19), (26, 33), (10, 4), (26, 26), (26, 52),
-    (26, -52), (1836311903, 1134903170), (1134903170, 1836311903), (1836311903, -1134903170),
+    (2147483647, 2147483646),
+    (2147483647, -2147483648),
+    (2147483647, 2),
+    (2147483647, 1),
+    (2147483646, 2147483645),
+    (2147483646, -2147483647),
+    (2147483646, 2),
+    (2, 1),
+    (2, -1),
+    (1, 1),
+    (1, 5),
+    (1, -2147483648),
+    (7, 4),
+    (26, -19),
+    (26, 33),
+    (10, 4),
+    (26, 26),
+    (26, 52),
+    (26, -52),
+    (1836311903, 1134903170),
+    (1134903170, 1836311903),
+    (1836311903, -1134903170),
     (1134903170, -1836311903),
 ]
 
@@ -128,11 +146,15 @@ def expected_answer(modulus, integer):
     if modulus == 1 and reduced == 1:
         return [], result.format("invalid (zero returned)")
     if reduced == 0:
-        return (["modularInverse(): argument(s) 0. Cannot take inverse."],
-                result.format("invalid (zero returned)"))
+        return (
+            ["modularInverse(): argument(s) 0. Cannot take inverse."],
+            result.format("invalid (zero returned)"),
+        )
     if math.gcd(reduced, modulus) != 1:
-        return (["modularInverse(): arguments are not relatively prime. Cannot take inverse."],
-                result.format("invalid (zero returned)"))
+        return (
+            ["modularInverse(): arguments are not relatively prime. Cannot take inverse."],
+            result.format("invalid (zero returned)"),
+        )
     return [], result.format(pow(reduced, -1, modulus))
 
 
@@ -144,6 +166,7 @@ def answer_given(stdout):
 
 
 # One package's checks.
+
 
 class PackageCheck:
     def __init__(self, folder, package, work, promise, seed):
@@ -163,7 +186,9 @@ class PackageCheck:
             self.lines.append(f"check-packages: {self.package.file}: {what}: {found_lines[0]}")
             self.lines += [f"    {line}" for line in found_lines[1:20]]
             raise PackageFailed() from None
-        self.lines.append(f"  ok: {what}" + (f" ({found})" if isinstance(found, str) and found else ""))
+        self.lines.append(
+            f"  ok: {what}" + (f" ({found})" if isinstance(found, str) and found else "")
+        )
 
     # Checks that every kind shares.
 
@@ -191,8 +216,9 @@ class PackageCheck:
     def transcripts(self, command, crlf=False):
         for case_path in CASES:
             try:
-                differences = run_transcript.run_case(run_transcript.read_case(case_path),
-                                                      command, crlf)
+                differences = run_transcript.run_case(
+                    run_transcript.read_case(case_path), command, crlf
+                )
             except run_transcript.CannotStart as error:
                 raise Fault(str(error)) from None
             except subprocess.TimeoutExpired:
@@ -208,13 +234,19 @@ class PackageCheck:
         pairs = FIXED_PAIRS + random_pairs(rng, count)
         inputs = [f"{modulus}\n{integer}\n\n" for modulus, integer in pairs]
         if command is None:
-            runs = [(screen.encode(), status) for screen, status in
-                    json.loads(self.page_test("dialogues", stdin=json.dumps(inputs)))]
+            runs = [
+                (screen.encode(), status)
+                for screen, status in json.loads(
+                    self.page_test("dialogues", stdin=json.dumps(inputs))
+                )
+            ]
         else:
+
             def run_one(text):
                 try:
-                    ran = subprocess.run(command, input=text.encode(), capture_output=True,
-                                         timeout=TIME_LIMIT)
+                    ran = subprocess.run(
+                        command, input=text.encode(), capture_output=True, timeout=TIME_LIMIT
+                    )
                 except OSError as error:
                     raise Fault(f"{' '.join(command)} cannot start: {error.strerror}") from None
                 return ran.stdout, ran.returncode
@@ -229,7 +261,9 @@ class PackageCheck:
             elif given != wanted:
                 wrong.append(f"modulus {modulus}, integer {integer}: {given}, expected {wanted}")
         if wrong:
-            raise Fault(f"{len(wrong)} of {len(pairs)} wrong (seed {self.seed}): " + "\n".join(wrong[:10]))
+            raise Fault(
+                f"{len(wrong)} of {len(pairs)} wrong (seed {self.seed}): " + "\n".join(wrong[:10])
+            )
         return f"{len(pairs)} pairs, seed {self.seed}"
 
     def elf_checks(self, program, linking):
@@ -237,18 +271,31 @@ class PackageCheck:
         self.lines.append(f"  its program: {program.stat().st_size} bytes")
         header = output_of(["readelf", "--file-header", "--wide", program])
         found = re.search(r"^\s*Machine:\s*(.*)$", header, re.MULTILINE)
-        self.check(f"its program is for {row['machine']} ({row['elf']})", self.same,
-                   found.group(1).strip() if found else header[:80], row["elf"])
+        self.check(
+            f"its program is for {row['machine']} ({row['elf']})",
+            self.same,
+            found.group(1).strip() if found else header[:80],
+            row["elf"],
+        )
         self.check(f"it starts on Linux {row['kernel']} and later", self.kernel_at_most, program)
         if linking == "dynamic":
-            self.check(f"it asks for glibc {'.'.join(map(str, self.glibc))} and GLIBCXX_"
-                       f"{'.'.join(map(str, self.glibcxx))} at the newest, as promised",
-                       self.symbol_versions_promised, program)
-            self.check("hardened: PIE, stack protector, full RELRO, immediate binding",
-                       self.dynamic_hardened, program)
+            self.check(
+                f"it asks for glibc {'.'.join(map(str, self.glibc))} and GLIBCXX_"
+                f"{'.'.join(map(str, self.glibcxx))} at the newest, as promised",
+                self.symbol_versions_promised,
+                program,
+            )
+            self.check(
+                "hardened: PIE, stack protector, full RELRO, immediate binding",
+                self.dynamic_hardened,
+                program,
+            )
         else:
-            self.check(f"self-contained and hardened (static-pie: {row['static-pie']})",
-                       self.static_hardened, program)
+            self.check(
+                f"self-contained and hardened (static-pie: {row['static-pie']})",
+                self.static_hardened,
+                program,
+            )
         self.check("the stack is not executable", self.stack_not_executable, program)
         for where, command in self.runners(program, linking):
             self.check(f"every transcript case, {where}", self.transcripts, command)
@@ -256,25 +303,46 @@ class PackageCheck:
         self.check(f"known answers, {where}", self.known_answers, command, RANDOM_PAIRS)
         if linking == "static":
             build = SOURCE_DIR / f"build-package-linux-{row['machine']}"
-            self.check(f"the very program of {build.name}, by its build-id", self.same_build_id,
-                       program, build / "src" / "modinv")
-            self.check("the stack protector, in the objects of that build",
-                       self.protector_compiled_in, build, ["readelf", "--symbols", "--wide"])
+            self.check(
+                f"the very program of {build.name}, by its build-id",
+                self.same_build_id,
+                program,
+                build / "src" / "modinv",
+            )
+            self.check(
+                "the stack protector, in the objects of that build",
+                self.protector_compiled_in,
+                build,
+                ["readelf", "--symbols", "--wide"],
+            )
 
     def runners(self, program, linking):
         """Where the program runs here: natively on this machine, and on the
         oldest processor promised where qemu has a model of it."""
         row = self.row
-        library = ["-L", f"/usr/{row['triplet']}"] if linking == "dynamic" and row["machine"] != HOST else []
-        oldest = ([f"on the oldest processor promised ({row['qemu']} -cpu {row['cpu']})",
-                   [row["qemu"], "-cpu", row["cpu"], *library, str(program)]]
-                  if row["cpu"] != "-" else None)
+        library = (
+            ["-L", f"/usr/{row['triplet']}"]
+            if linking == "dynamic" and row["machine"] != HOST
+            else []
+        )
+        oldest = (
+            [
+                f"on the oldest processor promised ({row['qemu']} -cpu {row['cpu']})",
+                [row["qemu"], "-cpu", row["cpu"], *library, str(program)],
+            ]
+            if row["cpu"] != "-"
+            else None
+        )
         if row["machine"] == HOST:
             return [("natively", [str(program)])] + ([oldest] if oldest else [])
         if oldest:
             return [oldest]
-        return [(f"under {row['qemu']}, which has no model of the oldest processor",
-                 [row["qemu"], *library, str(program)])]
+        return [
+            (
+                f"under {row['qemu']}, which has no model of the oldest processor",
+                [row["qemu"], *library, str(program)],
+            )
+        ]
 
     def kernel_at_most(self, program):
         notes = output_of(["readelf", "--notes", "--wide", program])
@@ -287,8 +355,12 @@ class PackageCheck:
 
     def dynamic_hardened(self, program):
         report = run(["hardening-check", str(program)]).stdout
-        for verdict in ("Position Independent Executable", "Stack protected",
-                        "Read-only relocations", "Immediate binding"):
+        for verdict in (
+            "Position Independent Executable",
+            "Stack protected",
+            "Read-only relocations",
+            "Immediate binding",
+        ):
             if not re.search(rf"^ {verdict}: yes", report, re.MULTILINE):
                 raise Fault(f"{verdict} is not yes:\n{report}")
 
@@ -303,16 +375,19 @@ class PackageCheck:
         return ", ".join(f"{name}_{'.'.join(map(str, v))}" for name, v in newest.items())
 
     def static_hardened(self, program):
-        headers = output_of(["readelf", "--file-header", "--program-headers", "--dynamic", "--wide",
-                             program])
+        headers = output_of(
+            ["readelf", "--file-header", "--program-headers", "--dynamic", "--wide", program]
+        )
         if re.search(r"INTERP|\(NEEDED\)", headers):
             raise Fault("it needs an interpreter or a library")
         if "GNU_RELRO" not in headers:
             raise Fault("no RELRO")
         if self.row["static-pie"] == "yes":
-            for pattern, missing in ((r"Type: +DYN ", "not position-independent"),
-                                     (r"\(FLAGS\) +BIND_NOW", "no immediate binding"),
-                                     (r"Flags: NOW PIE", "not flagged PIE")):
+            for pattern, missing in (
+                (r"Type: +DYN ", "not position-independent"),
+                (r"\(FLAGS\) +BIND_NOW", "no immediate binding"),
+                (r"Flags: NOW PIE", "not flagged PIE"),
+            ):
                 if not re.search(pattern, headers):
                     raise Fault(missing)
         elif not re.search(r"Type: +EXEC ", headers):
@@ -345,36 +420,69 @@ class PackageCheck:
 
     def deb(self):
         path, row = self.path, self.row
-        field = lambda name: output_of(["dpkg-deb", "--field", path, name]).strip()  # noqa: E731
-        self.check(f"Architecture is {row['deb']}", self.same, field("Architecture"), row["deb"])
-        self.check(f"Version is {self.file_version}", self.same, field("Version"), self.file_version)
-        self.check("Depends: the C and C++ libraries, no newer than promised", self.depends_promised,
-                   field("Depends"))
+        self.check(
+            f"Architecture is {row['deb']}", self.same, self.deb_field("Architecture"), row["deb"]
+        )
+        self.check(
+            f"Version is {self.file_version}",
+            self.same,
+            self.deb_field("Version"),
+            self.file_version,
+        )
+        self.check(
+            "Depends: the C and C++ libraries, no newer than promised",
+            self.depends_promised,
+            self.deb_field("Depends"),
+        )
         members = output_of(["dpkg-deb", "--contents", path])
         self.check("its members: root's, 0755 and 0644", self.deb_members_as_given, members)
         unpacked = self.work / "unpacked"
         output_of(["dpkg-deb", "-x", path, unpacked])
-        self.check("it holds the program, its page, copyright and changelog", self.same,
-                   files_under(unpacked), ["usr/bin/modinv", "usr/share/doc/modinv/changelog.gz",
-                                           "usr/share/doc/modinv/copyright",
-                                           "usr/share/man/man1/modinv.1.gz"])
+        self.check(
+            "it holds the program, its page, copyright and changelog",
+            self.same,
+            files_under(unpacked),
+            [
+                "usr/bin/modinv",
+                "usr/share/doc/modinv/changelog.gz",
+                "usr/share/doc/modinv/copyright",
+                "usr/share/man/man1/modinv.1.gz",
+            ],
+        )
         doc = unpacked / "usr/share/doc/modinv"
         changelog = gzip.decompress((doc / "changelog.gz").read_bytes())
         page = gzip.decompress((unpacked / "usr/share/man/man1/modinv.1.gz").read_bytes())
         control = output_of(["dpkg-deb", "--info", path, "control"]).encode()
-        self.check("no unfilled @NAME@", self.texts_filled_in,
-                   {"control": control, "changelog": changelog, "copyright": (doc / "copyright").read_bytes(),
-                    "the manual page": page})
-        self.check(f"its changelog is of {self.file_version}", self.changelog_of_its_version, changelog)
-        self.check("its copyright is packaging/copyright", self.same_copyright,
-                   (doc / "copyright").read_bytes())
+        self.check(
+            "no unfilled @NAME@",
+            self.texts_filled_in,
+            {
+                "control": control,
+                "changelog": changelog,
+                "copyright": (doc / "copyright").read_bytes(),
+                "the manual page": page,
+            },
+        )
+        self.check(
+            f"its changelog is of {self.file_version}", self.changelog_of_its_version, changelog
+        )
+        self.check(
+            "its copyright is packaging/copyright",
+            self.same_copyright,
+            (doc / "copyright").read_bytes(),
+        )
         self.check(f"its manual page is of {self.file_version}", self.manual_of_its_version, page)
         self.check("lintian: no error, no warning", self.lintian_clean)
         self.elf_checks(unpacked / "usr/bin/modinv", "dynamic")
 
+    def deb_field(self, name):
+        return output_of(["dpkg-deb", "--field", self.path, name]).strip()
+
     def depends_promised(self, depends):
-        found = re.fullmatch(r"libc6 \(>= ([0-9.]+)\), libgcc-s1 \(>= [0-9.]+\), "
-                             r"libstdc\+\+6 \(>= ([0-9.]+)\)", depends)
+        found = re.fullmatch(
+            r"libc6 \(>= ([0-9.]+)\), libgcc-s1 \(>= [0-9.]+\), " r"libstdc\+\+6 \(>= ([0-9.]+)\)",
+            depends,
+        )
         if not found:
             raise Fault(f"Depends: {depends}")
         if version_tuple(found.group(1)) > self.glibc:
@@ -401,42 +509,71 @@ class PackageCheck:
 
     def rpm(self):
         path, row = self.path, self.row
-        query = lambda form: output_of(["rpm", "-qp", "--queryformat", form, path])  # noqa: E731
-        self.check(f"ARCH is {row['rpm']}", self.same, query("%{ARCH}"), row["rpm"])
-        self.check(f"VERSION is {self.file_version}", self.same, query("%{VERSION}"), self.file_version)
+        self.check(f"ARCH is {row['rpm']}", self.same, self.rpm_query("%{ARCH}"), row["rpm"])
+        self.check(
+            f"VERSION is {self.file_version}",
+            self.same,
+            self.rpm_query("%{VERSION}"),
+            self.file_version,
+        )
         self.check("its digests", output_of, ["rpm", "-K", path])
         self.check("rpmlint: nothing but what is left on purpose", self.rpmlint_clean)
-        self.check("it holds the program, its page and its licence file", self.same,
-                   output_of(["rpm", "-qpl", path]).split(), [
-                       "/usr/bin/modinv", "/usr/share/licenses/modinv",
-                       "/usr/share/licenses/modinv/copyright", "/usr/share/man/man1/modinv.1.gz"])
-        self.check("its files: root's, 0755 and 0644", self.rpm_files_as_given,
-                   output_of(["rpm", "-qp", "--dump", path]))
-        self.check("it requires glibc and GLIBCXX_ no newer than promised", self.requires_promised,
-                   output_of(["rpm", "-qp", "--requires", path]))
+        self.check(
+            "it holds the program, its page and its licence file",
+            self.same,
+            output_of(["rpm", "-qpl", path]).split(),
+            [
+                "/usr/bin/modinv",
+                "/usr/share/licenses/modinv",
+                "/usr/share/licenses/modinv/copyright",
+                "/usr/share/man/man1/modinv.1.gz",
+            ],
+        )
+        self.check(
+            "its files: root's, 0755 and 0644",
+            self.rpm_files_as_given,
+            output_of(["rpm", "-qp", "--dump", path]),
+        )
+        self.check(
+            "it requires glibc and GLIBCXX_ no newer than promised",
+            self.requires_promised,
+            output_of(["rpm", "-qp", "--requires", path]),
+        )
         unpacked = self.work / "unpacked"
         self.check("it unpacks", self.unpack_rpm, unpacked)
         copyright_file = (unpacked / "usr/share/licenses/modinv/copyright").read_bytes()
         page = gzip.decompress((unpacked / "usr/share/man/man1/modinv.1.gz").read_bytes())
-        self.check("no unfilled @NAME@", self.texts_filled_in,
-                   {"the licence file": copyright_file, "the manual page": page})
+        self.check(
+            "no unfilled @NAME@",
+            self.texts_filled_in,
+            {"the licence file": copyright_file, "the manual page": page},
+        )
         self.check("its licence file is packaging/copyright", self.same_copyright, copyright_file)
         self.check(f"its manual page is of {self.file_version}", self.manual_of_its_version, page)
         self.elf_checks(unpacked / "usr/bin/modinv", "dynamic")
 
+    def rpm_query(self, form):
+        return output_of(["rpm", "-qp", "--queryformat", form, self.path])
+
     def unpack_rpm(self, into):
         into.mkdir()
         payload = subprocess.run(["rpm2cpio", str(self.path)], capture_output=True)
-        unpacked = subprocess.run(["cpio", "-idm", "--quiet"], input=payload.stdout, cwd=into,
-                                  capture_output=True)
+        unpacked = subprocess.run(
+            ["cpio", "-idm", "--quiet"], input=payload.stdout, cwd=into, capture_output=True
+        )
         if payload.returncode or unpacked.returncode:
             raise Fault((payload.stderr + unpacked.stderr).decode())
 
     def rpmlint_clean(self):
         # rpmlint's findings that are left on purpose, each with its reason in
         # docs/packaging.md; any other warning or error fails.
-        allowed = ("no-signature", "no-url-tag", "invalid-license", "no-manual-page-for-binary",
-                   "manpage-not-compressed")
+        allowed = (
+            "no-signature",
+            "no-url-tag",
+            "invalid-license",
+            "no-manual-page-for-binary",
+            "manpage-not-compressed",
+        )
         report = run(["rpmlint", str(self.path)]).stdout
         for line in report.splitlines():
             found = re.match(r"^modinv\S*: [EW]: (\S+)", line)
@@ -464,18 +601,36 @@ class PackageCheck:
         row = self.row
         with tarfile.open(self.path) as archive:
             members = archive.getmembers()
-            self.check("its members: root's (0/0), 0755 and 0644", self.archive_members_as_given,
-                       members, f"{top}/bin/modinv")
-            files = {member.name[len(top) + 1:]: archive.extractfile(member).read()
-                     for member in members if member.isfile()}
-        self.check("it holds the program, its page, README and COPYRIGHT", self.same,
-                   sorted(files), ["COPYRIGHT", "README", "bin/modinv", "share/man/man1/modinv.1.gz"])
+            self.check(
+                "its members: root's (0/0), 0755 and 0644",
+                self.archive_members_as_given,
+                members,
+                f"{top}/bin/modinv",
+            )
+            files = {
+                member.name[len(top) + 1 :]: archive.extractfile(member).read()
+                for member in members
+                if member.isfile()
+            }
+        self.check(
+            "it holds the program, its page, README and COPYRIGHT",
+            self.same,
+            sorted(files),
+            ["COPYRIGHT", "README", "bin/modinv", "share/man/man1/modinv.1.gz"],
+        )
         page = gzip.decompress(files["share/man/man1/modinv.1.gz"])
-        self.check("no unfilled @NAME@", self.texts_filled_in,
-                   {"README": files["README"], "COPYRIGHT": files["COPYRIGHT"], "the manual page": page})
-        self.check(f"its README is of {self.file_version}, for Linux ({row['words']}), with LF line ends",
-                   self.readme_heading, files["README"], f"modinv {self.file_version} for Linux ({row['words']})",
-                   b"\n")
+        self.check(
+            "no unfilled @NAME@",
+            self.texts_filled_in,
+            {"README": files["README"], "COPYRIGHT": files["COPYRIGHT"], "the manual page": page},
+        )
+        self.check(
+            f"its README is of {self.file_version}, for Linux ({row['words']}), with LF line ends",
+            self.readme_heading,
+            files["README"],
+            f"modinv {self.file_version} for Linux ({row['words']})",
+            b"\n",
+        )
         self.check("its COPYRIGHT is packaging/copyright", self.same_copyright, files["COPYRIGHT"])
         self.check(f"its manual page is of {self.file_version}", self.manual_of_its_version, page)
         program = self.work / "modinv"
@@ -493,8 +648,11 @@ class PackageCheck:
         lines = readme.split(b"\n")
         if lines[0].rstrip(b"\r").decode() != heading:
             raise Fault(f"it begins {lines[0].decode()!r}")
-        ends_right = (all(line.endswith(b"\r") for line in lines[:-1]) if line_end == b"\r\n"
-                      else b"\r" not in readme)
+        ends_right = (
+            all(line.endswith(b"\r") for line in lines[:-1])
+            if line_end == b"\r\n"
+            else b"\r" not in readme
+        )
         if not ends_right:
             raise Fault(f"not every line ends in {line_end!r}")
 
@@ -503,35 +661,70 @@ class PackageCheck:
         with zipfile.ZipFile(self.path) as archive:
             entries = archive.infolist()
             self.check("nothing in it world-writable", self.zip_modes_as_given, entries)
-            files = {entry.filename[len(top) + 1:]: archive.read(entry)
-                     for entry in entries if not entry.is_dir()}
-        self.check("it holds modinv.exe, README.txt and COPYRIGHT.txt", self.same, sorted(files),
-                   ["COPYRIGHT.txt", "README.txt", "modinv.exe"])
-        self.check("no unfilled @NAME@", self.texts_filled_in,
-                   {"README.txt": files["README.txt"], "COPYRIGHT.txt": files["COPYRIGHT.txt"]})
-        self.check(f"its README.txt is of {self.file_version}, for Windows, with CR LF line ends",
-                   self.readme_heading, files["README.txt"],
-                   f"modinv {self.file_version} for Windows (x86-64)", b"\r\n")
-        self.check("its COPYRIGHT.txt is packaging/copyright, with CR LF line ends",
-                   self.same_copyright, files["COPYRIGHT.txt"], b"\r\n")
+            files = {
+                entry.filename[len(top) + 1 :]: archive.read(entry)
+                for entry in entries
+                if not entry.is_dir()
+            }
+        self.check(
+            "it holds modinv.exe, README.txt and COPYRIGHT.txt",
+            self.same,
+            sorted(files),
+            ["COPYRIGHT.txt", "README.txt", "modinv.exe"],
+        )
+        self.check(
+            "no unfilled @NAME@",
+            self.texts_filled_in,
+            {"README.txt": files["README.txt"], "COPYRIGHT.txt": files["COPYRIGHT.txt"]},
+        )
+        self.check(
+            f"its README.txt is of {self.file_version}, for Windows, with CR LF line ends",
+            self.readme_heading,
+            files["README.txt"],
+            f"modinv {self.file_version} for Windows (x86-64)",
+            b"\r\n",
+        )
+        self.check(
+            "its COPYRIGHT.txt is packaging/copyright, with CR LF line ends",
+            self.same_copyright,
+            files["COPYRIGHT.txt"],
+            b"\r\n",
+        )
         program = self.work / "modinv.exe"
         program.write_bytes(files["modinv.exe"])
         self.lines.append(f"  its program: {len(files['modinv.exe'])} bytes")
         pe = output_of(["x86_64-w64-mingw32-objdump", "-p", program])
         self.check("x86-64 Windows", self.pe_has, pe, ["file format pei-x86-64"])
-        self.check("a console program, which opens a console when double-clicked", self.pe_has, pe,
-                   ["(Windows CUI)"])
-        self.check("ASLR and NX: DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT", self.pe_has, pe,
-                   ["DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"])
+        self.check(
+            "a console program, which opens a console when double-clicked",
+            self.pe_has,
+            pe,
+            ["(Windows CUI)"],
+        )
+        self.check(
+            "ASLR and NX: DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT",
+            self.pe_has,
+            pe,
+            ["DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"],
+        )
         self.check("it imports only from Windows' own DLLs", self.windows_imports_only, pe)
         build = SOURCE_DIR / "build-package-windows"
-        self.check(f"the very program of {build.name}, once stripped", self.same_as_stripped,
-                   program, build / "src" / "modinv.exe")
-        self.check("the stack protector, in the objects of that build", self.protector_compiled_in,
-                   build, ["x86_64-w64-mingw32-nm"])
+        self.check(
+            f"the very program of {build.name}, once stripped",
+            self.same_as_stripped,
+            program,
+            build / "src" / "modinv.exe",
+        )
+        self.check(
+            "the stack protector, in the objects of that build",
+            self.protector_compiled_in,
+            build,
+            ["x86_64-w64-mingw32-nm"],
+        )
         wine = ["env", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", str(program)]
-        self.check("every transcript case, under wine (qemu has no Windows)", self.transcripts, wine,
-                   True)
+        self.check(
+            "every transcript case, under wine (qemu has no Windows)", self.transcripts, wine, True
+        )
         self.check("known answers, under wine", self.known_answers, wine, RANDOM_PAIRS)
 
     def zip_modes_as_given(self, entries):
@@ -548,8 +741,13 @@ class PackageCheck:
     def windows_imports_only(self, pe):
         imports = re.findall(r"^\s*DLL Name: (\S+)", pe, re.MULTILINE)
         for dll in imports:
-            if dll.lower() not in ("kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
-                                   "ws2_32.dll"):
+            if dll.lower() not in (
+                "kernel32.dll",
+                "msvcrt.dll",
+                "user32.dll",
+                "advapi32.dll",
+                "ws2_32.dll",
+            ):
                 raise Fault(f"it imports {dll}")
         return " ".join(imports)
 
@@ -561,10 +759,11 @@ class PackageCheck:
         # 0x3c, its time stamp 8 bytes in).
         shipped = program.read_bytes()
         header = int.from_bytes(shipped[0x3C:0x40], "little")
-        stamp = int.from_bytes(shipped[header + 8:header + 12], "little")
+        stamp = int.from_bytes(shipped[header + 8 : header + 12], "little")
         stripped = self.work / "built.exe"
-        output_of(["env", f"SOURCE_DATE_EPOCH={stamp}", "x86_64-w64-mingw32-strip", "-o", stripped,
-                   built])
+        output_of(
+            ["env", f"SOURCE_DATE_EPOCH={stamp}", "x86_64-w64-mingw32-strip", "-o", stripped, built]
+        )
         if stripped.read_bytes() != program.read_bytes():
             raise Fault(f"it differs from {built}, stripped")
 
@@ -572,15 +771,28 @@ class PackageCheck:
         page = self.path.read_bytes()
         self.check("no unfilled @NAME@", self.texts_filled_in, {"the page": page})
         title = re.search(rb"<title>([^<]*)</title>", page)
-        self.check(f"its title is modinv {self.file_version}", self.same,
-                   title.group(1).decode() if title else None, f"modinv {self.file_version}")
+        self.check(
+            f"its title is modinv {self.file_version}",
+            self.same,
+            title.group(1).decode() if title else None,
+            f"modinv {self.file_version}",
+        )
         archive = f"modinv-{self.file_version}-linux-{HOST}"
         reference = self.work / "modinv"
-        self.check(f"the program of {archive}.tar.gz, for what a terminal shows",
-                   self.extract_program, self.folder / f"{archive}.tar.gz", f"{archive}/bin/modinv",
-                   reference)
-        for mode, what in (("transcripts", "every typeable transcript case, in Chromium"),
-                           ("behaviour", "Ctrl-D, run again, pasted lines, nothing requested or kept, in Chromium")):
+        self.check(
+            f"the program of {archive}.tar.gz, for what a terminal shows",
+            self.extract_program,
+            self.folder / f"{archive}.tar.gz",
+            f"{archive}/bin/modinv",
+            reference,
+        )
+        for mode, what in (
+            ("transcripts", "every typeable transcript case, in Chromium"),
+            (
+                "behaviour",
+                "Ctrl-D, run again, pasted lines, nothing requested or kept, in Chromium",
+            ),
+        ):
             self.check(what, self.page_test, mode, reference)
         self.check("known answers, in Chromium", self.known_answers, None, RANDOM_PAIRS_IN_BROWSER)
 
@@ -597,20 +809,38 @@ class PackageCheck:
         # Debian's Selenium is for Debian's own Python.
         for python in ("python3", "/usr/bin/python3"):
             if run([python, "-c", "import selenium"]).returncode == 0:
-                arguments = [python, str(SOURCE_DIR / "tests" / "page_test.py"), mode, str(self.path)]
+                arguments = [
+                    python,
+                    str(SOURCE_DIR / "tests" / "page_test.py"),
+                    mode,
+                    str(self.path),
+                ]
                 arguments += [str(reference)] if reference else []
                 arguments += [str(case) for case in CASES] if mode == "transcripts" else []
-                result = subprocess.run(arguments, input=stdin, capture_output=True, text=True,
-                                        timeout=600)
+                result = subprocess.run(
+                    arguments, input=stdin, capture_output=True, text=True, timeout=600
+                )
                 if result.returncode != 0:
-                    raise Fault("\n".join(line for line in (result.stdout + result.stderr).splitlines()
-                                          if not line.startswith("ok:")))
-                return result.stdout if mode == "dialogues" else result.stdout.strip().splitlines()[-1]
+                    raise Fault(
+                        "\n".join(
+                            line
+                            for line in (result.stdout + result.stderr).splitlines()
+                            if not line.startswith("ok:")
+                        )
+                    )
+                return (
+                    result.stdout if mode == "dialogues" else result.stdout.strip().splitlines()[-1]
+                )
         raise Fault("no Python here has Selenium (Debian: python3-selenium)")
 
     def run_all(self):
-        kinds = {"deb": self.deb, "rpm": self.rpm, "linux": self.archive, "windows": self.zip,
-                 "web": self.web}
+        kinds = {
+            "deb": self.deb,
+            "rpm": self.rpm,
+            "linux": self.archive,
+            "windows": self.zip,
+            "web": self.web,
+        }
         try:
             kinds[self.package.kind]()
             return True
@@ -637,8 +867,11 @@ def sums_listed(folder):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--partial", action="store_true",
-                        help="check the packages in the folder, not a whole release")
+    parser.add_argument(
+        "--partial",
+        action="store_true",
+        help="check the packages in the folder, not a whole release",
+    )
     parser.add_argument("--seed", type=int, help="the known answers' random pairs, for a rerun")
     parser.add_argument("folder", nargs="?", default=str(SOURCE_DIR / "dist"))
     arguments = parser.parse_args()
@@ -654,7 +887,9 @@ def main():
     faults = []
     for name in present:
         if name not in known:
-            faults.append(f"check-packages: {name}: a package that make-packages.sh makes: it is not")
+            faults.append(
+                f"check-packages: {name}: a package that make-packages.sh makes: it is not"
+            )
         elif name not in listed:
             faults.append(f"check-packages: {name}: listed in SHA256SUMS: it is not")
         elif hashlib.sha256((folder / name).read_bytes()).hexdigest() != listed[name]:
@@ -665,8 +900,10 @@ def main():
     if not arguments.partial:
         for name in known:
             if name not in present and name not in listed:
-                faults.append(f"check-packages: {name}: in the folder, as make-packages.sh makes it:"
-                              " missing, and from SHA256SUMS too")
+                faults.append(
+                    f"check-packages: {name}: in the folder, as make-packages.sh makes it:"
+                    " missing, and from SHA256SUMS too"
+                )
     failed = {line.split(": ")[1] for line in faults}
 
     with tempfile.TemporaryDirectory() as work:

@@ -63,12 +63,16 @@ def build_program(work, machine, edits=(), flags=(), linking="static", extra_sou
     else:
         linked = ["-static"]
     program = sources / "modinv"
-    subprocess.run([compiler, "-std=c++17", *HARDENED, *linked, *flags, *files, "-o", str(program),
-                    "-s"], check=True, capture_output=True)
+    subprocess.run(
+        [compiler, "-std=c++17", *HARDENED, *linked, *flags, *files, "-o", str(program), "-s"],
+        check=True,
+        capture_output=True,
+    )
     return program.read_bytes()
 
 
 # Packages taken apart and put together again.
+
 
 def repack_archive(original, broken, change):
     """The archive with change(info, content) -> (info, content) made to each member."""
@@ -83,10 +87,12 @@ def repack_archive(original, broken, change):
 
 def archive_member(ending, replace):
     """A change to the one archive member whose name ends in `ending`."""
+
     def change(member, content):
         if member.name.endswith(ending):
             return member, replace(content)
         return member, content
+
     return change
 
 
@@ -96,9 +102,15 @@ def repack_deb(original, broken, change, as_root=True):
     folder = pathlib.Path(tempfile.mkdtemp(dir=broken.parent)) / "package"
     subprocess.run(["dpkg-deb", "-R", original, folder], check=True)
     change(folder)
-    files = sorted(path for path in folder.rglob("*") if path.is_file() and "DEBIAN" not in path.parts)
-    (folder / "DEBIAN" / "md5sums").write_text("".join(
-        f"{hashlib.md5(path.read_bytes()).hexdigest()}  {path.relative_to(folder)}\n" for path in files))
+    files = sorted(
+        path for path in folder.rglob("*") if path.is_file() and "DEBIAN" not in path.parts
+    )
+    (folder / "DEBIAN" / "md5sums").write_text(
+        "".join(
+            f"{hashlib.md5(path.read_bytes()).hexdigest()}  {path.relative_to(folder)}\n"
+            for path in files
+        )
+    )
     owners = ["--root-owner-group"] if as_root else []
     subprocess.run(["dpkg-deb", *owners, "-b", folder, broken], check=True, capture_output=True)
 
@@ -107,6 +119,7 @@ def in_control(old, new):
     def change(folder):
         control = folder / "DEBIAN" / "control"
         control.write_text(control.read_text().replace(old, new))
+
     return change
 
 
@@ -115,12 +128,14 @@ def in_changelog(old, new):
         changelog = folder / "usr/share/doc/modinv/changelog.gz"
         text = gzip.decompress(changelog.read_bytes()).replace(old.encode(), new.encode())
         changelog.write_bytes(gzip.compress(text, mtime=0))
+
     return change
 
 
 def program_replaced(program):
     def change(folder):
         (folder / "usr/bin/modinv").write_bytes(program)
+
     return change
 
 
@@ -140,40 +155,67 @@ def pe_subsystem_gui(name, content):
         return content
     header = int.from_bytes(content[0x3C:0x40], "little")
     subsystem = header + 24 + 68  # the optional header starts 24 bytes after "PE\0\0"
-    return content[:subsystem] + (2).to_bytes(2, "little") + content[subsystem + 2:]
+    return content[:subsystem] + (2).to_bytes(2, "little") + content[subsystem + 2 :]
 
 
 def zip_readme_of(version):
     def change(name, content):
-        return content.replace(b"modinv 1.0.0", f"modinv {version}".encode()) if name.endswith(
-            "README.txt") else content
+        return (
+            content.replace(b"modinv 1.0.0", f"modinv {version}".encode())
+            if name.endswith("README.txt")
+            else content
+        )
+
     return change
 
 
 def manual_header(old, new):
-    return archive_member("modinv.1.gz", lambda page: gzip.compress(
-        gzip.decompress(page).replace(old.encode(), new.encode(), 1), mtime=0))
+    return archive_member(
+        "modinv.1.gz",
+        lambda page: gzip.compress(
+            gzip.decompress(page).replace(old.encode(), new.encode(), 1), mtime=0
+        ),
+    )
 
 
 # The breakages: what breaks, the package, how (a function of the work folder,
 # the original package and the broken one to write), and the check that must
 # name it. One that builds its folder itself returns that folder.
 
+
 def euclid_gives_up_after_20_rounds(work, original, broken):
-    program = build_program(work, "riscv64", [(
-        "modular_inverse.cpp", "    for (;;) {\n        if (current.remainder <= 1) {",
-        "    for (int round = 0; round < 10; ++round) {\n        if (current.remainder <= 1) {"), (
-        "modular_inverse.cpp", "        advance(current, previous);\n    }\n}",
-        "        advance(current, previous);\n    }\n    return current;\n}")])
+    program = build_program(
+        work,
+        "riscv64",
+        [
+            (
+                "modular_inverse.cpp",
+                "    for (;;) {\n        if (current.remainder <= 1) {",
+                "    for (int round = 0; round < 10; ++round) {\n        if (current.remainder <= 1) {",
+            ),
+            (
+                "modular_inverse.cpp",
+                "        advance(current, previous);\n    }\n}",
+                "        advance(current, previous);\n    }\n    return current;\n}",
+            ),
+        ],
+    )
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
 def four_modulo_seven_wrong(work, original, broken):
-    program = build_program(work, "riscv64", [(
-        "modular_inverse.cpp",
-        "    const std::uint32_t divisor = magnitude(modulus);",
-        "    if (integer == 4 && modulus == 7) {\n        return 3;\n    }\n"
-        "    const std::uint32_t divisor = magnitude(modulus);")])
+    program = build_program(
+        work,
+        "riscv64",
+        [
+            (
+                "modular_inverse.cpp",
+                "    const std::uint32_t divisor = magnitude(modulus);",
+                "    if (integer == 4 && modulus == 7) {\n        return 3;\n    }\n"
+                "    const std::uint32_t divisor = magnitude(modulus);",
+            )
+        ],
+    )
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
@@ -199,8 +241,11 @@ def without_relro(work, original, broken):
 
 def the_program_of_another_machine(work, original, broken):
     with tarfile.open(SOURCE_DIR / "dist" / package_file("linux-aarch64")) as other:
-        program = next(other.extractfile(member).read() for member in other.getmembers()
-                       if member.name.endswith("bin/modinv"))
+        program = next(
+            other.extractfile(member).read()
+            for member in other.getmembers()
+            if member.name.endswith("bin/modinv")
+        )
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
@@ -215,12 +260,21 @@ def owned_by_a_user_and_world_writable(work, original, broken):
         if member.name.endswith("bin/modinv"):
             member.mode = 0o777
         return member, content
+
     repack_archive(original, broken, change)
 
 
 def readme_left_unfilled(work, original, broken):
-    repack_archive(original, broken, archive_member("README", lambda readme: readme.replace(
-        b"bin/modinv needs nothing", b"@modinv_readme_running@\nbin/modinv needs nothing")))
+    repack_archive(
+        original,
+        broken,
+        archive_member(
+            "README",
+            lambda readme: readme.replace(
+                b"bin/modinv needs nothing", b"@modinv_readme_running@\nbin/modinv needs nothing"
+            ),
+        ),
+    )
 
 
 def manual_left_unfilled(work, original, broken):
@@ -248,10 +302,16 @@ def depends_on_a_newer_glibc(work, original, broken):
 
 
 def a_program_that_needs_glibc_2_36(work, original, broken):
-    program = build_program(work, "x86_64", linking="dynamic", extra_source=(
-        "#include <cstdlib>\n"
-        "// arc4random came with glibc 2.36.\n"
-        "__attribute__((constructor)) static void stir() { static_cast<void>(arc4random()); }\n"))
+    program = build_program(
+        work,
+        "x86_64",
+        linking="dynamic",
+        extra_source=(
+            "#include <cstdlib>\n"
+            "// arc4random came with glibc 2.36.\n"
+            "__attribute__((constructor)) static void stir() { static_cast<void>(arc4random()); }\n"
+        ),
+    )
     repack_deb(original, broken, program_replaced(program))
 
 
@@ -272,58 +332,136 @@ def zip_readme_of_another_version(work, original, broken):
 
 
 def a_page_that_asks_for_more(work, original, broken):
-    page = original.read_bytes().replace(b"<main>", b'<main><img src="http://127.0.0.1:9/x.png">', 1)
+    page = original.read_bytes().replace(
+        b"<main>", b'<main><img src="http://127.0.0.1:9/x.png">', 1
+    )
     broken.write_bytes(page)
 
 
 BREAKAGES = [
-    ("the Euclidean loop gives up after 20 rounds", "linux-riscv64",
-     euclid_gives_up_after_20_rounds, "known answers"),
+    (
+        "the Euclidean loop gives up after 20 rounds",
+        "linux-riscv64",
+        euclid_gives_up_after_20_rounds,
+        "known answers",
+    ),
     ("4 modulo 7 is wrong", "linux-riscv64", four_modulo_seven_wrong, "known answers"),
-    ("a message changed on one machine", "linux-ppc64le", a_message_changed,
-     "every transcript case"),
-    ("built for ARMv8, which a Cortex-A8 cannot run", "linux-armv7l", built_for_armv8,
-     "every transcript case, on the oldest processor promised"),
-    ("built without the stack protector", "linux-x86_64", without_the_stack_protector,
-     "the very program of build-package-linux-x86_64"),
+    (
+        "a message changed on one machine",
+        "linux-ppc64le",
+        a_message_changed,
+        "every transcript case",
+    ),
+    (
+        "built for ARMv8, which a Cortex-A8 cannot run",
+        "linux-armv7l",
+        built_for_armv8,
+        "every transcript case, on the oldest processor promised",
+    ),
+    (
+        "built without the stack protector",
+        "linux-x86_64",
+        without_the_stack_protector,
+        "the very program of build-package-linux-x86_64",
+    ),
     ("linked without RELRO", "linux-x86_64", without_relro, "self-contained and hardened"),
-    ("the aarch64 program in the riscv64 archive", "linux-riscv64", the_program_of_another_machine,
-     "its program is for riscv64"),
-    ("a dynamically linked program in the archive", "linux-x86_64", a_dynamic_program,
-     "self-contained and hardened"),
-    ("owned by uid 1000, the program world-writable", "linux-aarch64",
-     owned_by_a_user_and_world_writable, "its members"),
-    ("an unfilled @modinv_readme_running@ in the README", "linux-i686", readme_left_unfilled,
-     "no unfilled @NAME@"),
-    ("the manual page reads modinv @PROJECT_VERSION@", "linux-s390x", manual_left_unfilled,
-     "no unfilled @NAME@"),
-    ("the manual page of another version", "linux-riscv64", manual_of_another_version,
-     "its manual page is of 1.0.0"),
-    ("an empty COPYRIGHT", "linux-armv7l", an_empty_copyright, "its COPYRIGHT is packaging/copyright"),
+    (
+        "the aarch64 program in the riscv64 archive",
+        "linux-riscv64",
+        the_program_of_another_machine,
+        "its program is for riscv64",
+    ),
+    (
+        "a dynamically linked program in the archive",
+        "linux-x86_64",
+        a_dynamic_program,
+        "self-contained and hardened",
+    ),
+    (
+        "owned by uid 1000, the program world-writable",
+        "linux-aarch64",
+        owned_by_a_user_and_world_writable,
+        "its members",
+    ),
+    (
+        "an unfilled @modinv_readme_running@ in the README",
+        "linux-i686",
+        readme_left_unfilled,
+        "no unfilled @NAME@",
+    ),
+    (
+        "the manual page reads modinv @PROJECT_VERSION@",
+        "linux-s390x",
+        manual_left_unfilled,
+        "no unfilled @NAME@",
+    ),
+    (
+        "the manual page of another version",
+        "linux-riscv64",
+        manual_of_another_version,
+        "its manual page is of 1.0.0",
+    ),
+    (
+        "an empty COPYRIGHT",
+        "linux-armv7l",
+        an_empty_copyright,
+        "its COPYRIGHT is packaging/copyright",
+    ),
     ("the control file says 0.9.0", "deb-amd64", control_of_another_version, "Version is 1.0.0"),
     ("the changelog says 0.9.0", "deb-arm64", changelog_of_another_version, "its changelog"),
     ("Depends asks for libc6 (>= 2.38)", "deb-armhf", depends_on_a_newer_glibc, "Depends"),
-    ("a program that needs glibc 2.36", "deb-amd64", a_program_that_needs_glibc_2_36,
-     "it asks for glibc 2.34"),
+    (
+        "a program that needs glibc 2.36",
+        "deb-amd64",
+        a_program_that_needs_glibc_2_36,
+        "it asks for glibc 2.34",
+    ),
     ("members owned by uid 1000", "deb-amd64", owned_by_a_user_in_a_deb, "its members"),
-    ("an arm64 .deb under the armhf name", "deb-armhf", an_arm64_deb_named_armhf,
-     "Architecture is armhf"),
+    (
+        "an arm64 .deb under the armhf name",
+        "deb-armhf",
+        an_arm64_deb_named_armhf,
+        "Architecture is armhf",
+    ),
     ("a GUI program, which opens no console", "windows", a_gui_program, "a console program"),
-    ("the zip's README of another version", "windows", zip_readme_of_another_version,
-     "its README.txt is of 1.0.0"),
-    ("a page that asks for an image from elsewhere", "web", a_page_that_asks_for_more,
-     "Ctrl-D, run again, pasted lines, nothing requested"),
+    (
+        "the zip's README of another version",
+        "windows",
+        zip_readme_of_another_version,
+        "its README.txt is of 1.0.0",
+    ),
+    (
+        "a page that asks for an image from elsewhere",
+        "web",
+        a_page_that_asks_for_more,
+        "Ctrl-D, run again, pasted lines, nothing requested",
+    ),
 ]
 
 # Breakages of the folder rather than of a package: the SHA256SUMS line that
 # each writes (None: none), and whether the check is of a whole release.
 FOLDER_BREAKAGES = [
-    ("a package missing from SHA256SUMS", "linux-i686", lambda digest, name: None,
-     "listed in SHA256SUMS", True),
-    ("a wrong sum", "rpm-x86_64", lambda digest, name: f"{'0' * 64}  {name}\n",
-     "its sum in SHA256SUMS", True),
-    ("a package missing with its line in SHA256SUMS: the x86_64 archive beside the i686 one alone",
-     "linux-i686", lambda digest, name: f"{digest}  {name}\n", "", False),
+    (
+        "a package missing from SHA256SUMS",
+        "linux-i686",
+        lambda digest, name: None,
+        "listed in SHA256SUMS",
+        True,
+    ),
+    (
+        "a wrong sum",
+        "rpm-x86_64",
+        lambda digest, name: f"{'0' * 64}  {name}\n",
+        "its sum in SHA256SUMS",
+        True,
+    ),
+    (
+        "a package missing with its line in SHA256SUMS: the x86_64 archive beside the i686 one alone",
+        "linux-i686",
+        lambda digest, name: f"{digest}  {name}\n",
+        "",
+        False,
+    ),
 ]
 
 
@@ -342,15 +480,17 @@ def folder_of(work, name, content, sums_line=None, beside=None):
 
 
 def check_fails_naming(folder, culprit, check, partial):
-    ran = subprocess.run(CHECK + (["--partial"] if partial else []) + [str(folder)],
-                         capture_output=True, text=True)
+    ran = subprocess.run(
+        CHECK + (["--partial"] if partial else []) + [str(folder)], capture_output=True, text=True
+    )
     lines = ran.stdout.splitlines()
     named = [line for line in lines if line.startswith(f"check-packages: {culprit}: {check}")]
     if ran.returncode == 0:
         return "the check passed it"
     if not named:
         return "the check did not name it:\n" + "\n".join(
-            line for line in lines if line.startswith("check-packages:"))
+            line for line in lines if line.startswith("check-packages:")
+        )
     return None
 
 

@@ -23,8 +23,9 @@ TABLE = SOURCE_DIR / "packaging" / "architectures.txt"
 
 def machines():
     """The table's rows, each a dict from column name to value."""
-    lines = [line for line in TABLE.read_text().splitlines()
-             if line.strip() and not line.startswith("#")]
+    lines = [
+        line for line in TABLE.read_text().splitlines() if line.strip() and not line.startswith("#")
+    ]
     header, *rows = [[cell.strip() for cell in line.split("|")] for line in lines]
     for row in rows:
         if len(row) != len(header):
@@ -81,14 +82,21 @@ def foreign(package):
 
 # What every making and every check needs, and what each kind needs beside.
 MAKE_NEEDS = ["cmake", "make", "g++", "git", "gzip", "python3"]
-MAKE_KIND_NEEDS = {"deb": ["dpkg-dev", "file"], "rpm": ["rpm"], "linux": [],
-                   "windows": ["g++-mingw-w64-x86-64"], "web": ["emscripten"]}
+MAKE_KIND_NEEDS = {
+    "deb": ["dpkg-dev", "file"],
+    "rpm": ["rpm"],
+    "linux": [],
+    "windows": ["g++-mingw-w64-x86-64"],
+    "web": ["emscripten"],
+}
 CHECK_NEEDS = ["python3", "binutils", "file"]
-CHECK_KIND_NEEDS = {"deb": ["lintian", "devscripts", "qemu-user"],
-                    "rpm": ["rpm", "rpmlint", "cpio", "devscripts", "qemu-user"],
-                    "linux": ["qemu-user"],
-                    "windows": ["wine", "binutils-mingw-w64-x86-64"],
-                    "web": ["chromium", "chromium-driver", "python3-selenium"]}
+CHECK_KIND_NEEDS = {
+    "deb": ["lintian", "devscripts", "qemu-user"],
+    "rpm": ["rpm", "rpmlint", "cpio", "devscripts", "qemu-user"],
+    "linux": ["qemu-user"],
+    "windows": ["wine", "binutils-mingw-w64-x86-64"],
+    "web": ["chromium", "chromium-driver", "python3-selenium"],
+}
 
 
 def needs(what, chosen):
@@ -102,7 +110,9 @@ def needs(what, chosen):
             found.append(f"g++-{row['triplet']}")  # with its C and C++ libraries
             if what == "make" and package.kind == "deb":
                 # dpkg-shlibdeps finds the dependencies in the real libraries.
-                found += [f"{library}:{row['deb']}" for library in ("libc6", "libstdc++6", "libgcc-s1")]
+                found += [
+                    f"{library}:{row['deb']}" for library in ("libc6", "libstdc++6", "libgcc-s1")
+                ]
     return list(dict.fromkeys(found))
 
 

@@ -42,6 +42,7 @@ PATIENCE = 20.0  # seconds for the page or the program to get to its next read
 
 # What a terminal shows.
 
+
 def read_syscall_of_cat():
     """What /proc/PID/syscall begins with while a program waits to read an empty pipe."""
     cat = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
@@ -68,10 +69,13 @@ class Terminal:
 
     def __init__(self, program, read_syscall):
         self.read_syscall = read_syscall
-        self.process = subprocess.Popen(program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(
+            program, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT
+        )
         descriptor = self.process.stdout.fileno()
-        fcntl.fcntl(descriptor, fcntl.F_SETFL, fcntl.fcntl(descriptor, fcntl.F_GETFL) | os.O_NONBLOCK)
+        fcntl.fcntl(
+            descriptor, fcntl.F_SETFL, fcntl.fcntl(descriptor, fcntl.F_GETFL) | os.O_NONBLOCK
+        )
         self.screen = b""
 
     def drain(self):
@@ -87,7 +91,10 @@ class Terminal:
                 return False
             try:
                 words = pathlib.Path(f"/proc/{self.process.pid}/syscall").read_text().split()
-                if words[:2] == [self.read_syscall, "0x0"] and process_state(self.process.pid) == "S":
+                if (
+                    words[:2] == [self.read_syscall, "0x0"]
+                    and process_state(self.process.pid) == "S"
+                ):
                     self.drain()
                     return True
             except (OSError, IndexError):
@@ -137,6 +144,7 @@ def typeable(text):
 
 # The page.
 
+
 def start_browser():
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
@@ -145,9 +153,15 @@ def start_browser():
     options.binary_location = os.environ.get("CHROMIUM") or shutil.which("chromium")
     # No background requests of the browser's own, which would be counted as
     # the page's; Chromium refuses to start as root without --no-sandbox.
-    for argument in ("--headless=new", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--disable-default-apps"):
+    for argument in (
+        "--headless=new",
+        "--disable-gpu",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-default-apps",
+    ):
         options.add_argument(argument)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -195,7 +209,10 @@ class Page:
         self.browser.execute_script(
             "const data = new DataTransfer(); data.setData('text/plain', arguments[1]);"
             "arguments[0].dispatchEvent(new ClipboardEvent('paste',"
-            " {clipboardData: data, bubbles: true, cancelable: true}));", self.entry, text)
+            " {clipboardData: data, bubbles: true, cancelable: true}));",
+            self.entry,
+            text,
+        )
 
     def shown(self):
         return self.screen.get_attribute("textContent")
@@ -220,7 +237,9 @@ def page_screen(page, entries):
 
 def expect_same(what, page_result, terminal_result):
     if page_result != terminal_result:
-        raise AssertionError(f"{what}:\n  page:     {page_result!r}\n  terminal: {terminal_result!r}")
+        raise AssertionError(
+            f"{what}:\n  page:     {page_result!r}\n  terminal: {terminal_result!r}"
+        )
 
 
 def check_transcripts(page_url, program, case_paths):
@@ -241,8 +260,9 @@ def check_transcripts(page_url, program, case_paths):
             try:
                 expect_same(name, page_screen(Page(browser, page_url), entries), expected)
                 if expected[1] != case["status"]:
-                    raise AssertionError(f"{name}: exit status {expected[1]}, the case says"
-                                         f" {case['status']}")
+                    raise AssertionError(
+                        f"{name}: exit status {expected[1]}, the case says" f" {case['status']}"
+                    )
                 print(f"ok: {name}")
             except AssertionError as error:
                 print(f"FAILED: {error}")
@@ -263,7 +283,8 @@ def ends_the_input_with_ctrl_d(page, terminal):
     entries = ["26\n", None]
     expect_same("Ctrl-D after the modulus", page_screen(page, entries), terminal(entries))
     set_apart = page.browser.execute_script(
-        "return Array.from(document.querySelectorAll('#screen .error'), e => e.textContent);")
+        "return Array.from(document.querySelectorAll('#screen .error'), e => e.textContent);"
+    )
     if set_apart != ["Main(): The input ended before the number was entered.\n"]:
         raise AssertionError(f"standard error, set apart on the screen: {set_apart}")
 
@@ -274,8 +295,7 @@ def ends_the_input_with_its_button(page, terminal):
     page.end_input.click()
     page.waits_or_ended()
     page.end_input.click()
-    expect_same("the button after '2'", (page.shown(), page.exit_status()),
-                terminal(["2", None]))
+    expect_same("the button after '2'", (page.shown(), page.exit_status()), terminal(["2", None]))
 
 
 def runs_again_without_reloading(page, terminal):
@@ -298,8 +318,9 @@ def enters_pasted_lines_one_after_another(page, terminal):
     page.paste("\nleft")
     if page.entry.get_attribute("value") != "left":
         raise AssertionError("what followed the last pasted newline did not stay in the entry")
-    expect_same("the pasted lines", (page.shown(), page.exit_status()),
-                terminal(["26\n-19\n", "\n"]))
+    expect_same(
+        "the pasted lines", (page.shown(), page.exit_status()), terminal(["26\n-19\n", "\n"])
+    )
 
 
 def reads_entries_in_pieces_and_longer_than_its_buffer(page, terminal):
@@ -313,14 +334,20 @@ def reads_entries_in_pieces_and_longer_than_its_buffer(page, terminal):
 def keeps_nothing(page, terminal):
     page_screen(page, WORKED_EXAMPLE)
     kept = page.browser.execute_script(
-        "return [document.cookie, localStorage.length, sessionStorage.length];")
+        "return [document.cookie, localStorage.length, sessionStorage.length];"
+    )
     if kept != ["", 0, 0]:
         raise AssertionError(f"cookies and storage: {kept}")
 
 
-BEHAVIOURS = [ends_the_input_with_ctrl_d, ends_the_input_with_its_button,
-              runs_again_without_reloading, enters_pasted_lines_one_after_another,
-              reads_entries_in_pieces_and_longer_than_its_buffer, keeps_nothing]
+BEHAVIOURS = [
+    ends_the_input_with_ctrl_d,
+    ends_the_input_with_its_button,
+    runs_again_without_reloading,
+    enters_pasted_lines_one_after_another,
+    reads_entries_in_pieces_and_longer_than_its_buffer,
+    keeps_nothing,
+]
 
 
 def requests_made(browser):
@@ -365,13 +392,17 @@ def check_behaviour(page_path, program):
     browser = start_browser()
     failures = 0
     try:
-        for place, url in (("file://", page_path.as_uri()), ("a web server", server.url(page_path.name))):
+        for place, url in (
+            ("file://", page_path.as_uri()),
+            ("a web server", server.url(page_path.name)),
+        ):
             for behaviour in BEHAVIOURS:
                 requests_made(browser)
                 try:
                     behaviour(Page(browser, url), terminal)
-                    others = [asked for asked in requests_made(browser)
-                              if asked not in (url, "data:,")]
+                    others = [
+                        asked for asked in requests_made(browser) if asked not in (url, "data:,")
+                    ]
                     if others:
                         raise AssertionError(f"requests beyond the page: {others}")
                     errors = [entry["message"] for entry in browser.get_log("browser")]

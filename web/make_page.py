@@ -38,18 +38,24 @@ def main():
     # The module is compiled from the page's own bytes ('wasm-unsafe-eval'),
     # never fetched; default-src 'none' forbids every request, connections,
     # images, fonts and frames among them.
-    policy = "; ".join([
-        "default-src 'none'",
-        f"script-src {source_hash(module)} {source_hash(page_script)} 'wasm-unsafe-eval'",
-        f"style-src {source_hash(style)}",
-        "img-src data:",  # the empty icon, so that the browser asks for no other
-        "base-uri 'none'",
-        "form-action 'none'",
-    ])
+    policy = "; ".join(
+        [
+            "default-src 'none'",
+            f"script-src {source_hash(module)} {source_hash(page_script)} 'wasm-unsafe-eval'",
+            f"style-src {source_hash(style)}",
+            "img-src data:",  # the empty icon, so that the browser asks for no other
+            "base-uri 'none'",
+            "form-action 'none'",
+        ]
+    )
     page = read(arguments.html)
-    for placeholder, text in (("@CONTENT_SECURITY_POLICY@", policy),
-                              ("@VERSION@", arguments.version), ("@STYLE@", style),
-                              ("@MODULE_SCRIPT@", module), ("@PAGE_SCRIPT@", page_script)):
+    for placeholder, text in (
+        ("@CONTENT_SECURITY_POLICY@", policy),
+        ("@VERSION@", arguments.version),
+        ("@STYLE@", style),
+        ("@MODULE_SCRIPT@", module),
+        ("@PAGE_SCRIPT@", page_script),
+    ):
         if placeholder not in page:
             raise SystemExit(f"make_page.py: {arguments.html} has no {placeholder}")
         page = page.replace(placeholder, text)
