@@ -10,6 +10,7 @@ Usage: terminal_test.py COMMAND...  (the program, after any emulator)
 Exits with 77 (skipped) where there are no pseudo-terminals to be had.
 """
 
+import contextlib
 import os
 import select
 import subprocess
@@ -96,12 +97,24 @@ def open_pseudo_terminal():
         return None
 
 
-def worked_example(command, ends):
+@contextlib.contextmanager
+def typing_into(command, ends):
+    """The program on the terminal, with the modulus 26 typed; killed if it
+    is still running at the end."""
     terminal = Terminal(command, *ends)
     try:
         terminal.wait_for("Enter the modulus (a Natural number): ")
         terminal.type("26\r")
         terminal.wait_for("Enter the number: ")
+        yield terminal
+    finally:
+        if terminal.process.poll() is None:
+            terminal.process.kill()
+        os.close(terminal.master)
+
+
+def worked_example(command, ends):
+    with typing_into(command, ends) as terminal:
         terminal.type("-19\r")
         terminal.wait_for("Press Enter...")
 
@@ -114,10 +127,6 @@ def worked_example(command, ends):
         terminal.type("\r")
         terminal.read_for(PATIENCE)  # until the program closes the terminal
         status = terminal.process.wait(timeout=PATIENCE)
-    finally:
-        if terminal.process.poll() is None:
-            terminal.process.kill()
-        os.close(terminal.master)
 
     if status != 0:
         raise AssertionError(f"exit status {status}")
@@ -129,19 +138,11 @@ def worked_example(command, ends):
 
 
 def text_after_the_integer(command, ends):
-    terminal = Terminal(command, *ends)
-    try:
-        terminal.wait_for("Enter the modulus (a Natural number): ")
-        terminal.type("26\r")
-        terminal.wait_for("Enter the number: ")
+    with typing_into(command, ends) as terminal:
         terminal.type("-19 x\r")
         if terminal.read_for(PATIENCE):  # True: the program still holds the terminal
             raise AssertionError("the pause waited for Enter after text on the integer's line")
         status = terminal.process.wait(timeout=PATIENCE)
-    finally:
-        if terminal.process.poll() is None:
-            terminal.process.kill()
-        os.close(terminal.master)
     # The worked example's screen from the integer on, but for the Enter that
     # nobody typed at the pause.
     rest = EXPECTED_SCREEN.split("Enter the number: -19\n", 1)[1][: -len("\n")]
