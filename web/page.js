@@ -25,10 +25,16 @@
   let decoders = {};
   let running = false;
 
+  // Each run of one kind of text (output, standard error, entries) is one
+  // span, which grows without copying what it holds. A flush with nothing
+  // to write shows nothing.
   function show(text, kind) {
+    if (!text) {
+      return;
+    }
     const last = screen.lastChild;
     if (last && last.className === kind) {
-      last.textContent += text;
+      last.firstChild.appendData(text);
     } else {
       const part = document.createElement("span");
       part.className = kind;
