@@ -6,7 +6,7 @@
 set(modinv_architectures_table ${CMAKE_CURRENT_LIST_DIR}/../packaging/architectures.txt)
 
 function(modinv_architecture machine prefix)
-  file(STRINGS ${modinv_architectures_table} rows REGEX "^[^#]")
+  file(STRINGS ${modinv_architectures_table} rows REGEX "^[^#]" ENCODING UTF-8)
   list(FILTER rows INCLUDE REGEX "[^ ]")
   list(POP_FRONT rows header)
   string(REPLACE "|" ";" columns "${header}")
