@@ -8,7 +8,7 @@ and 0644, nothing world-writable); no unfilled @NAME@ in any text; the version
 of its name in its metadata, its manual page and its README; its copyright
 file the same as packaging/copyright. For every program: its machine, its
 hardening, the oldest kernel it needs, the newest glibc and libstdc++ it asks
-for against what the README promises, every transcript case of
+for against what docs/packaging.md promises, every transcript case of
 tests/transcripts/, on the oldest processor that packaging/architectures.txt
 promises where qemu has a model of it, and a table of known answers, the
 limits, the longest remainder chain and a few hundred pairs whose inverse
@@ -16,7 +16,7 @@ Python computes here, through the program's own dialogue. A release folder
 must hold every package that make-packages.sh makes, unless --partial.
 
 What it needs beside the packages: the sources (the tests, the table of
-machines, the copyright file, the README's promise), and the build folders
+machines, the copyright file, docs/packaging.md's promise), and the build folders
 that make-packages.sh leaves beside them for the stack protector of the
 static programs, which their stripped programs cannot show: the check proves
 that each shipped program is the very one of that build, by its build-id (the
@@ -72,13 +72,13 @@ def version_tuple(text):
 
 
 def promised():
-    """The newest glibc and libstdc++ that the README promises the packages
-    need: "glibc X or later" and "GLIBCXX_Y"."""
-    readme = (SOURCE_DIR / "README.md").read_text()
-    glibc = re.search(r"glibc (\d+\.\d+) or later", readme)
-    glibcxx = re.search(r"GLIBCXX_(\d+\.\d+\.\d+)", readme)
+    """The newest glibc and libstdc++ that docs/packaging.md promises the
+    packages need: "glibc X or later" and "GLIBCXX_Y"."""
+    promises = (SOURCE_DIR / "docs" / "packaging.md").read_text()
+    glibc = re.search(r"glibc (\d+\.\d+) or later", promises)
+    glibcxx = re.search(r"GLIBCXX_(\d+\.\d+\.\d+)", promises)
     if not glibc or not glibcxx:
-        raise SystemExit("check-packages: README.md promises no glibc or GLIBCXX_ version")
+        raise SystemExit("check-packages: docs/packaging.md promises no glibc or GLIBCXX_ version")
     return version_tuple(glibc.group(1)), version_tuple(glibcxx.group(1))
 
 
@@ -89,9 +89,8 @@ def run(command, **options):
 def output_of(command):
     result = run(command)
     if result.returncode != 0:
-        raise Fault(
-            f"{' '.join(map(str, command))} failed: {result.stderr.strip() or result.stdout.strip()}"
-        )
+        said = result.stderr.strip() or result.stdout.strip()
+        raise Fault(f"{' '.join(map(str, command))} failed: {said}")
     return result.stdout
 
 

@@ -191,7 +191,8 @@ def euclid_gives_up_after_20_rounds(work, original, broken):
             (
                 "modular_inverse.cpp",
                 "    for (;;) {\n        if (current.remainder <= 1) {",
-                "    for (int round = 0; round < 10; ++round) {\n        if (current.remainder <= 1) {",
+                "    for (int round = 0; round < 10; ++round) {\n"
+                "        if (current.remainder <= 1) {",
             ),
             (
                 "modular_inverse.cpp",
@@ -456,7 +457,8 @@ FOLDER_BREAKAGES = [
         True,
     ),
     (
-        "a package missing with its line in SHA256SUMS: the x86_64 archive beside the i686 one alone",
+        "a package missing with its line in SHA256SUMS:"
+        " the x86_64 archive beside the i686 one alone",
         "linux-i686",
         lambda digest, name: f"{digest}  {name}\n",
         "",

@@ -35,11 +35,18 @@ def main():
     finally:
         os.unlink(file.name)
     by_cmake = read.stderr.splitlines()
-    expected = [f"{row['machine']}|{column}|{row[column]}" for row in machines for column in columns]
+    expected = [
+        f"{row['machine']}|{column}|{row[column]}" for row in machines for column in columns
+    ]
     if read.returncode != 0 or by_cmake != expected:
-        differences = [f"  CMake: {got!r}\n  release.py: {want!r}"
-                       for got, want in zip(by_cmake + [""] * len(expected), expected) if got != want]
-        print("CMake reads the table otherwise:\n" + "\n".join(differences[:10]) + read.stderr[-500:])
+        differences = [
+            f"  CMake: {got!r}\n  release.py: {want!r}"
+            for got, want in zip(by_cmake + [""] * len(expected), expected)
+            if got != want
+        ]
+        print(
+            "CMake reads the table otherwise:\n" + "\n".join(differences[:10]) + read.stderr[-500:]
+        )
         return 1
     print(f"CMake and release.py read the same {len(columns)} columns of {len(machines)} machines")
     return 0

@@ -386,7 +386,10 @@ class PageServer:
 
 def check_behaviour(page_path, program):
     read_syscall = read_syscall_of_cat()
-    terminal = lambda entries: terminal_screen(program, read_syscall, entries)
+
+    def terminal(entries):
+        return terminal_screen(program, read_syscall, entries)
+
     page_path = pathlib.Path(page_path).resolve()
     server = PageServer(str(page_path.parent))
     browser = start_browser()

@@ -50,10 +50,14 @@ def difference(what, expected, actual):
     actual_lines = actual.splitlines(keepends=True)
     for number, (want, got) in enumerate(zip(expected_lines, actual_lines), start=1):
         if want != got:
-            return (f"{what} differs: first at line {number}:\n  expected {want!r}\n"
-                    f"  actual   {got!r}")
-    return (f"{what} differs: expected {len(expected_lines)} lines, got {len(actual_lines)};"
-            f" ends: expected {expected[-80:]!r}, actual {actual[-80:]!r}")
+            return (
+                f"{what} differs: first at line {number}:\n  expected {want!r}\n"
+                f"  actual   {got!r}"
+            )
+    return (
+        f"{what} differs: expected {len(expected_lines)} lines, got {len(actual_lines)};"
+        f" ends: expected {expected[-80:]!r}, actual {actual[-80:]!r}"
+    )
 
 
 class CannotStart(Exception):

@@ -50,16 +50,30 @@ def close_stdout():
     os.close(1)
 
 
-def run(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, preexec_fn=None,
-        restore_signals=True, env=None):
+def run(
+    command,
+    stdin=subprocess.PIPE,
+    stdout=subprocess.DEVNULL,
+    preexec_fn=None,
+    restore_signals=True,
+    env=None,
+):
     # A session of its own, so that a run that hangs is killed with whatever it
     # started (an emulator, a tracer and the program under it).
-    process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                               preexec_fn=preexec_fn, restore_signals=restore_signals,
-                               start_new_session=True, env=env)
+    process = subprocess.Popen(
+        command,
+        stdin=stdin,
+        stdout=stdout,
+        stderr=subprocess.PIPE,
+        preexec_fn=preexec_fn,
+        restore_signals=restore_signals,
+        start_new_session=True,
+        env=env,
+    )
     try:
-        _, errors = process.communicate(WORKED_EXAMPLE if stdin == subprocess.PIPE else None,
-                                        timeout=TIME_LIMIT)
+        _, errors = process.communicate(
+            WORKED_EXAMPLE if stdin == subprocess.PIPE else None, timeout=TIME_LIMIT
+        )
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
         process.communicate()
@@ -88,8 +102,12 @@ def on_closed_pipe(command, sigpipe_ignored):
     reader, writer = os.pipe()
     os.close(reader)
     try:
-        return run(command, stdout=writer, preexec_fn=ignore_sigpipe if sigpipe_ignored else None,
-                   restore_signals=not sigpipe_ignored)
+        return run(
+            command,
+            stdout=writer,
+            preexec_fn=ignore_sigpipe if sigpipe_ignored else None,
+            restore_signals=not sigpipe_ignored,
+        )
     finally:
         os.close(writer)
 
@@ -100,8 +118,10 @@ def traced(strace, command, trace, log):
 
 # A build with AddressSanitizer has a leak checker that cannot run under a
 # tracer; the untraced runs check for leaks.
-UNDER_TRACER = {**os.environ,
-                "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+UNDER_TRACER = {
+    **os.environ,
+    "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0",
+}
 
 
 def close_calls(strace, command):
@@ -114,25 +134,46 @@ def close_calls(strace, command):
 
 def with_failing_close(strace, command):
     last = close_calls(strace, command)
-    return run([strace, "-qq", "-o", os.devnull, "-e", "trace=close",
-                "-e", f"inject=close:error=EIO:when={last}", *command], env=UNDER_TRACER)
+    return run(
+        [
+            strace,
+            "-qq",
+            "-o",
+            os.devnull,
+            "-e",
+            "trace=close",
+            "-e",
+            f"inject=close:error=EIO:when={last}",
+            *command,
+        ],
+        env=UNDER_TRACER,
+    )
 
 
 def report_in_one_write(strace, command):
     """On a full disk, but standard error is only taken if it came in one write."""
     with tempfile.NamedTemporaryFile() as log, open("/dev/full", "wb") as full:
-        status, errors = run(traced(strace, command, "trace=write", log.name), stdout=full,
-                             env=UNDER_TRACER)
+        status, errors = run(
+            traced(strace, command, "trace=write", log.name), stdout=full, env=UNDER_TRACER
+        )
         writes = sum(1 for line in log.read().decode().splitlines() if line.startswith("write(2,"))
     return status, errors if writes == 1 else f"in {writes} writes: ".encode() + errors
 
 
 def traced_cases(strace):
     return [
-        ("standard output's close fails", 2, expected_line(OUTPUT_FAILURE, errno.EIO, False),
-         lambda command: with_failing_close(strace, command)),
-        ("the report is one write", 2, expected_line(OUTPUT_FAILURE, errno.ENOSPC, False),
-         lambda command: report_in_one_write(strace, command)),
+        (
+            "standard output's close fails",
+            2,
+            expected_line(OUTPUT_FAILURE, errno.EIO, False),
+            lambda command: with_failing_close(strace, command),
+        ),
+        (
+            "the report is one write",
+            2,
+            expected_line(OUTPUT_FAILURE, errno.ENOSPC, False),
+            lambda command: report_in_one_write(strace, command),
+        ),
     ]
 
 
@@ -140,16 +181,34 @@ def cases(windows):
     """Each case: its name, the expected status, a pattern of standard error, and its run."""
     closed_pipe = (2, expected_line(OUTPUT_FAILURE, errno.EPIPE, windows))
     return [
-        ("standard output on /dev/full", 2, expected_line(OUTPUT_FAILURE, errno.ENOSPC, windows),
-         on_full_disk),
-        ("standard output closed", 2, expected_line(OUTPUT_FAILURE, errno.EBADF, windows),
-         with_closed_stdout),
-        ("a directory as standard input", 2, expected_line(INPUT_FAILURE, errno.EISDIR, windows),
-         reading_a_directory),
-        ("a closed pipe, SIGPIPE ignored", *closed_pipe,
-         lambda command: on_closed_pipe(command, sigpipe_ignored=True)),
-        ("a closed pipe, SIGPIPE at its default", *(closed_pipe if windows else (-signal.SIGPIPE, "")),
-         lambda command: on_closed_pipe(command, sigpipe_ignored=False)),
+        (
+            "standard output on /dev/full",
+            2,
+            expected_line(OUTPUT_FAILURE, errno.ENOSPC, windows),
+            on_full_disk,
+        ),
+        (
+            "standard output closed",
+            2,
+            expected_line(OUTPUT_FAILURE, errno.EBADF, windows),
+            with_closed_stdout,
+        ),
+        (
+            "a directory as standard input",
+            2,
+            expected_line(INPUT_FAILURE, errno.EISDIR, windows),
+            reading_a_directory,
+        ),
+        (
+            "a closed pipe, SIGPIPE ignored",
+            *closed_pipe,
+            lambda command: on_closed_pipe(command, sigpipe_ignored=True),
+        ),
+        (
+            "a closed pipe, SIGPIPE at its default",
+            *(closed_pipe if windows else (-signal.SIGPIPE, "")),
+            lambda command: on_closed_pipe(command, sigpipe_ignored=False),
+        ),
     ]
 
 
@@ -176,8 +235,10 @@ def main():
             print(f"ok: {name}")
             continue
         failures += 1
-        print(f"FAILED: {name}: status {got_status}, expected {status};"
-              f" standard error {got_errors!r}, expected {errors!r}")
+        print(
+            f"FAILED: {name}: status {got_status}, expected {status};"
+            f" standard error {got_errors!r}, expected {errors!r}"
+        )
     return 1 if failures else 0
 
 
