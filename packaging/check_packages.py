@@ -30,18 +30,23 @@ fault, and exits 1 if any is.
 
 import argparse
 import concurrent.futures
+import contextlib
+import fcntl
 import gzip
 import hashlib
 import json
 import math
+import os
 import pathlib
 import platform
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tarfile
 import tempfile
+import threading
 import zipfile
 
 import release
@@ -56,7 +61,17 @@ PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
 RANDOM_PAIRS = 300  # known answers computed here, for each program
 RANDOM_PAIRS_IN_BROWSER = 40  # each a run typed into the page, some 0.3 s
-TIME_LIMIT = 60  # seconds for one run of a program
+# At most as many programs and tools run at once as this process may use
+# cores, whatever the packages side by side ask for: on a small or busy
+# machine a time limit then measures a run, not its wait for a core.
+CORES = len(os.sched_getaffinity(0))
+RUNNING = threading.BoundedSemaphore(CORES)
+# Each limit has room for the slowest machine it may meet: emulated, on two
+# cores that other work keeps busy.
+TIME_LIMIT = 180  # seconds for one run of a program or a quick tool
+TOOL_TIME_LIMIT = 1200  # seconds for lintian or rpmlint, which take a minute on two cores
+PAGE_TIME_LIMIT = 1800  # seconds for one of the page's tests, a browser's start among them
+WINE = ["env", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="]
 
 
 class Fault(Exception):
@@ -82,8 +97,57 @@ def promised():
     return version_tuple(glibc.group(1)), version_tuple(glibcxx.group(1))
 
 
-def run(command, **options):
-    return subprocess.run(command, capture_output=True, text=True, timeout=TIME_LIMIT, **options)
+def run(command, timeout=TIME_LIMIT, **options):
+    with RUNNING:
+        return subprocess.run(command, capture_output=True, text=True, timeout=timeout, **options)
+
+
+def how_it_ended(stdout, stderr, ending):
+    """A failed run told so that a fault of the program can be told from one
+    of its emulator: how it ended, and the end of what it wrote."""
+    return (
+        f"{ending}; its output ended {stdout[-160:]!r}; its standard error ended {stderr[-160:]!r}"
+    )
+
+
+def text_of(output):
+    """What a run that timed out had written: bytes, or None for nothing."""
+    return (output or b"").decode(errors="replace")
+
+
+def ending_of(status):
+    return f"killed by signal {-status}" if status < 0 else f"exit status {status}"
+
+
+@contextlib.contextmanager
+def one_wine_server():
+    """One wine server and one wine session for every run under wine, from
+    before the first to after the last, started here with none of the check's
+    pipes. The first run of a session starts wine's own processes (services,
+    explorer, winedevice), which inherit that run's standard output and error
+    and live on as long as the server: 3 s after the last run, or for ever
+    with --persistent. The run then seems to hang after its program has
+    ended, for its pipes are still open; under load, a run every 3 s keeps
+    them open for good. Checks run side by side (as the check's own test
+    runs them) take the server in turn, for each stops it at its end."""
+    if shutil.which("wineserver") is None:
+        yield
+        return
+    quiet = {
+        "stdin": subprocess.DEVNULL,
+        "stdout": subprocess.DEVNULL,
+        "stderr": subprocess.DEVNULL,
+    }
+    with open(pathlib.Path(tempfile.gettempdir()) / "modinv-check-wine.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        subprocess.run(["wineserver", "--kill"], timeout=TIME_LIMIT, **quiet)
+        # Without --foreground it returns once the server is ready for runs.
+        subprocess.run(["wineserver", "--persistent"], timeout=TIME_LIMIT, check=True, **quiet)
+        try:
+            subprocess.run([*WINE, "wine", "cmd", "/c", "exit"], timeout=TIME_LIMIT, **quiet)
+            yield
+        finally:
+            subprocess.run(["wineserver", "--kill"], timeout=TIME_LIMIT, **quiet)
 
 
 def output_of(command):
@@ -158,7 +222,7 @@ def expected_answer(modulus, integer):
 
 
 def answer_given(stdout):
-    lines = stdout.decode("utf-8", "replace").replace("\r\n", "\n").split("\n")
+    lines = stdout.replace("\r\n", "\n").split("\n")
     reasons = [line for line in lines if line.startswith("modularInverse(): ")]
     results = [line for line in lines if line.startswith("Main(): The calculated")]
     return reasons, results[0] if len(results) == 1 else results
@@ -215,13 +279,19 @@ class PackageCheck:
     def transcripts(self, command, crlf=False):
         for case_path in CASES:
             try:
-                differences = run_transcript.run_case(
-                    run_transcript.read_case(case_path), command, crlf
-                )
+                with RUNNING:
+                    differences = run_transcript.run_case(
+                        run_transcript.read_case(case_path), command, crlf, TIME_LIMIT
+                    )
             except run_transcript.CannotStart as error:
                 raise Fault(str(error)) from None
-            except subprocess.TimeoutExpired:
-                raise Fault(f"{case_path.stem}: no end within {TIME_LIMIT} s") from None
+            except subprocess.TimeoutExpired as timed_out:
+                ending = how_it_ended(
+                    text_of(timed_out.stdout),
+                    text_of(timed_out.stderr),
+                    f"no end within {TIME_LIMIT} s",
+                )
+                raise Fault(f"{case_path.stem}: {ending}") from None
             if differences:
                 raise Fault(f"{case_path.stem}: " + "\n".join(differences))
         return f"{len(CASES)} cases"
@@ -234,7 +304,7 @@ class PackageCheck:
         inputs = [f"{modulus}\n{integer}\n\n" for modulus, integer in pairs]
         if command is None:
             runs = [
-                (screen.encode(), status)
+                (screen, "", status)
                 for screen, status in json.loads(
                     self.page_test("dialogues", stdin=json.dumps(inputs))
                 )
@@ -243,20 +313,23 @@ class PackageCheck:
 
             def run_one(text):
                 try:
-                    ran = subprocess.run(
-                        command, input=text.encode(), capture_output=True, timeout=TIME_LIMIT
-                    )
+                    ran = run(command, input=text, errors="replace")
                 except OSError as error:
                     raise Fault(f"{' '.join(command)} cannot start: {error.strerror}") from None
-                return ran.stdout, ran.returncode
+                except subprocess.TimeoutExpired as timed_out:
+                    return text_of(timed_out.stdout), text_of(timed_out.stderr), None
+                return ran.stdout, ran.stderr, ran.returncode
 
             with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
                 runs = list(pool.map(run_one, inputs))
         wrong = []
-        for (modulus, integer), (stdout, status) in zip(pairs, runs):
+        for (modulus, integer), (stdout, stderr, status) in zip(pairs, runs):
             given, wanted = answer_given(stdout), expected_answer(modulus, integer)
             if status != 0:
-                wrong.append(f"modulus {modulus}, integer {integer}: exit status {status}")
+                ending = f"no end within {TIME_LIMIT} s" if status is None else ending_of(status)
+                wrong.append(
+                    f"modulus {modulus}, integer {integer}: " + how_it_ended(stdout, stderr, ending)
+                )
             elif given != wanted:
                 wrong.append(f"modulus {modulus}, integer {integer}: {given}, expected {wanted}")
         if wrong:
@@ -489,7 +562,9 @@ class PackageCheck:
         return depends
 
     def lintian_clean(self):
-        result = run(["lintian", "--fail-on", "error,warning", str(self.path)])
+        result = run(
+            ["lintian", "--fail-on", "error,warning", str(self.path)], timeout=TOOL_TIME_LIMIT
+        )
         if result.returncode != 0:
             raise Fault(result.stdout + result.stderr)
 
@@ -573,7 +648,7 @@ class PackageCheck:
             "no-manual-page-for-binary",
             "manpage-not-compressed",
         )
-        report = run(["rpmlint", str(self.path)]).stdout
+        report = run(["rpmlint", str(self.path)], timeout=TOOL_TIME_LIMIT).stdout
         for line in report.splitlines():
             found = re.match(r"^modinv\S*: [EW]: (\S+)", line)
             if found and found.group(1) not in allowed:
@@ -720,7 +795,7 @@ class PackageCheck:
             build,
             ["x86_64-w64-mingw32-nm"],
         )
-        wine = ["env", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", str(program)]
+        wine = [*WINE, "wine", str(program)]
         self.check(
             "every transcript case, under wine (qemu has no Windows)", self.transcripts, wine, True
         )
@@ -816,9 +891,7 @@ class PackageCheck:
                 ]
                 arguments += [str(reference)] if reference else []
                 arguments += [str(case) for case in CASES] if mode == "transcripts" else []
-                result = subprocess.run(
-                    arguments, input=stdin, capture_output=True, text=True, timeout=600
-                )
+                result = run(arguments, input=stdin, timeout=PAGE_TIME_LIMIT)
                 if result.returncode != 0:
                     raise Fault(
                         "\n".join(
@@ -912,9 +985,11 @@ def main():
                 scratch = pathlib.Path(work) / name
                 scratch.mkdir()
                 checks.append(PackageCheck(folder, known[name], scratch, promise, seed))
-        # Side by side: much of the time goes in waiting for qemu, wine and Chromium.
-        with concurrent.futures.ThreadPoolExecutor(max_workers=max(len(checks), 1)) as pool:
-            passed = list(pool.map(PackageCheck.run_all, checks))
+        under_wine = any(check.package.kind == "windows" for check in checks)
+        # Side by side, as many runs at once as there are cores (RUNNING).
+        with one_wine_server() if under_wine else contextlib.nullcontext():
+            with concurrent.futures.ThreadPoolExecutor(max_workers=max(len(checks), 1)) as pool:
+                passed = list(pool.map(PackageCheck.run_all, checks))
     for check, ok in zip(checks, passed):
         print(f"== {check.package.file}: {check.path.stat().st_size} bytes")
         print("\n".join(check.lines))

@@ -14,6 +14,7 @@ import concurrent.futures
 import gzip
 import hashlib
 import io
+import os
 import pathlib
 import platform
 import shutil
@@ -28,6 +29,10 @@ import release
 SOURCE_DIR = release.SOURCE_DIR
 CHECK = [sys.executable, str(SOURCE_DIR / "packaging" / "check_packages.py")]
 SOURCES = ["main.cpp", "dialogue.cpp", "modular_inverse.cpp", "stdio_buffer.cpp"]
+# The version of the packages as made, which CMakeLists.txt gives, and one
+# that they are not.
+VERSION = release.version()
+OTHER_VERSION = "0.0.1" if VERSION != "0.0.1" else "0.0.2"
 
 
 def package_file(name):
@@ -161,7 +166,7 @@ def pe_subsystem_gui(name, content):
 def zip_readme_of(version):
     def change(name, content):
         return (
-            content.replace(b"modinv 1.0.0", f"modinv {version}".encode())
+            content.replace(f"modinv {VERSION}".encode(), f"modinv {version}".encode())
             if name.endswith("README.txt")
             else content
         )
@@ -279,11 +284,15 @@ def readme_left_unfilled(work, original, broken):
 
 
 def manual_left_unfilled(work, original, broken):
-    repack_archive(original, broken, manual_header('"modinv 1.0.0"', '"modinv @PROJECT_VERSION@"'))
+    repack_archive(
+        original, broken, manual_header(f'"modinv {VERSION}"', '"modinv @PROJECT_VERSION@"')
+    )
 
 
 def manual_of_another_version(work, original, broken):
-    repack_archive(original, broken, manual_header('"modinv 1.0.0"', '"modinv 0.9.0"'))
+    repack_archive(
+        original, broken, manual_header(f'"modinv {VERSION}"', f'"modinv {OTHER_VERSION}"')
+    )
 
 
 def an_empty_copyright(work, original, broken):
@@ -291,11 +300,11 @@ def an_empty_copyright(work, original, broken):
 
 
 def control_of_another_version(work, original, broken):
-    repack_deb(original, broken, in_control("Version: 1.0.0", "Version: 0.9.0"))
+    repack_deb(original, broken, in_control(f"Version: {VERSION}", f"Version: {OTHER_VERSION}"))
 
 
 def changelog_of_another_version(work, original, broken):
-    repack_deb(original, broken, in_changelog("modinv (1.0.0)", "modinv (0.9.0)"))
+    repack_deb(original, broken, in_changelog(f"modinv ({VERSION})", f"modinv ({OTHER_VERSION})"))
 
 
 def depends_on_a_newer_glibc(work, original, broken):
@@ -329,7 +338,7 @@ def a_gui_program(work, original, broken):
 
 
 def zip_readme_of_another_version(work, original, broken):
-    repack_zip(original, broken, zip_readme_of("0.9.0"))
+    repack_zip(original, broken, zip_readme_of(OTHER_VERSION))
 
 
 def a_page_that_asks_for_more(work, original, broken):
@@ -400,7 +409,7 @@ BREAKAGES = [
         "the manual page of another version",
         "linux-riscv64",
         manual_of_another_version,
-        "its manual page is of 1.0.0",
+        f"its manual page is of {VERSION}",
     ),
     (
         "an empty COPYRIGHT",
@@ -408,8 +417,18 @@ BREAKAGES = [
         an_empty_copyright,
         "its COPYRIGHT is packaging/copyright",
     ),
-    ("the control file says 0.9.0", "deb-amd64", control_of_another_version, "Version is 1.0.0"),
-    ("the changelog says 0.9.0", "deb-arm64", changelog_of_another_version, "its changelog"),
+    (
+        f"the control file says {OTHER_VERSION}",
+        "deb-amd64",
+        control_of_another_version,
+        f"Version is {VERSION}",
+    ),
+    (
+        f"the changelog says {OTHER_VERSION}",
+        "deb-arm64",
+        changelog_of_another_version,
+        "its changelog",
+    ),
     ("Depends asks for libc6 (>= 2.38)", "deb-armhf", depends_on_a_newer_glibc, "Depends"),
     (
         "a program that needs glibc 2.36",
@@ -429,7 +448,7 @@ BREAKAGES = [
         "the zip's README of another version",
         "windows",
         zip_readme_of_another_version,
-        "its README.txt is of 1.0.0",
+        f"its README.txt is of {VERSION}",
     ),
     (
         "a page that asks for an image from elsewhere",
@@ -522,7 +541,10 @@ def main():
     dist = pathlib.Path(sys.argv[1] if len(sys.argv) == 2 else SOURCE_DIR / "dist").resolve()
     failures = 0
     with tempfile.TemporaryDirectory() as work:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        # As many checks at once as there are cores: each runs its programs
+        # side by side already.
+        cores = len(os.sched_getaffinity(0))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=cores) as pool:
             tries = [pool.submit(try_breakage, work, dist, row) for row in BREAKAGES]
             tries += [pool.submit(try_folder_breakage, work, dist, row) for row in FOLDER_BREAKAGES]
             for done in tries:

@@ -61,6 +61,13 @@ fi
 
 umask 022
 export TZ=UTC LC_ALL=C
+# Every build takes its compiler and flags from its preset alone, and the
+# .deb's from dpkg-buildflags below: nothing that the caller's environment
+# holds may change a program.
+unset CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS CMAKE_BUILD_TYPE CMAKE_TOOLCHAIN_FILE CMAKE_GENERATOR
+while read -r variable; do
+  unset "$variable"
+done < <(compgen -e | grep '^DEB_' || true)
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
   SOURCE_DATE_EPOCH="$(git log -1 --format=%ct 2>/dev/null)" || {
     echo "make-packages.sh: set SOURCE_DATE_EPOCH: this is not a git checkout" >&2

@@ -5,6 +5,7 @@ packaging/make-packages.sh makes, with its name, kind, machine and file.
 Usage: release.py machines COLUMN...   each machine's columns, '|' between them
        release.py packages             each package as "NAME MACHINE FILE"
                                        (MACHINE is - for Windows and the page)
+       release.py version              the version of CMakeLists.txt's project()
        release.py needs make|check [NAME...]
                                        the Debian packages that making or
                                        checking those packages (all of them
@@ -121,6 +122,8 @@ def main():
     if arguments[:1] == ["machines"] and len(arguments) > 1:
         for row in machines():
             print("|".join(row[column] for column in arguments[1:]))
+    elif arguments == ["version"]:
+        print(version())
     elif arguments == ["packages"]:
         for package in packages():
             print(package.name, package.machine, package.file)

@@ -64,11 +64,11 @@ class CannotStart(Exception):
     """The command could not be started at all."""
 
 
-def run_case(case, command, crlf=False):
+def run_case(case, command, crlf=False, timeout=60):
     """Runs `command` on a case read by read_case, and returns what differs
     from it, a line each; none when it gives the case exactly."""
     try:
-        run = subprocess.run(command, input=case["stdin"], capture_output=True, timeout=60)
+        run = subprocess.run(command, input=case["stdin"], capture_output=True, timeout=timeout)
     except OSError as error:
         raise CannotStart(f"{' '.join(command)} cannot start: {error.strerror}") from None
     differences = []
@@ -77,7 +77,11 @@ def run_case(case, command, crlf=False):
         if getattr(run, what) != expected:
             differences.append(difference(what, expected, getattr(run, what)))
     if run.returncode != case["status"]:
-        differences.append(f"exit status {run.returncode}, expected {case['status']}")
+        status = run.returncode
+        ending = f"killed by signal {-status}" if status < 0 else f"exit status {status}"
+        differences.append(
+            f"{ending}, expected {case['status']}; its standard error ended {run.stderr[-160:]!r}"
+        )
     return differences
 
 
