@@ -32,6 +32,7 @@ import argparse
 import concurrent.futures
 import contextlib
 import fcntl
+import glob
 import gzip
 import hashlib
 import json
@@ -108,6 +109,17 @@ def how_it_ended(stdout, stderr, ending):
     return (
         f"{ending}; its output ended {stdout[-160:]!r}; its standard error ended {stderr[-160:]!r}"
     )
+
+
+def page_engines():
+    """The browser engines installed here that the page's tests drive:
+    Chromium always, for the page is checked in one at least, and WebKit
+    where its driver, MiniBrowser and Xvfb are."""
+    engines = [("chromium", "Chromium")]
+    minibrowser = glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser")
+    if minibrowser and shutil.which("WebKitWebDriver") and shutil.which("xvfb-run"):
+        engines.append(("webkit", "WebKit"))
+    return engines
 
 
 def text_of(output):
@@ -860,14 +872,16 @@ class PackageCheck:
             f"{archive}/bin/modinv",
             reference,
         )
-        for mode, what in (
-            ("transcripts", "every typeable transcript case, in Chromium"),
-            (
-                "behaviour",
-                "Ctrl-D, run again, pasted lines, nothing requested or kept, in Chromium",
-            ),
-        ):
-            self.check(what, self.page_test, mode, reference)
+        for engine, name in page_engines():
+            for mode, what in (
+                ("transcripts", f"every typeable transcript case and its steps, in {name}"),
+                (
+                    "behaviour",
+                    f"the end of input, run again, pasted lines, nothing requested or kept,"
+                    f" in {name}",
+                ),
+            ):
+                self.check(what, self.page_test, mode, reference, None, engine)
         self.check("known answers, in Chromium", self.known_answers, None, RANDOM_PAIRS_IN_BROWSER)
 
     def extract_program(self, archive, member, to):
@@ -877,18 +891,22 @@ class PackageCheck:
             to.write_bytes(opened.extractfile(member).read())
         to.chmod(0o755)
 
-    def page_test(self, mode, reference=None, stdin=None):
-        """tests/page_test.py in that mode on the page: its last line, or all
-        that it printed for the dialogues."""
+    def page_test(self, mode, reference=None, stdin=None, engine="chromium"):
+        """tests/page_test.py in that mode on the page, in that engine: its
+        last line, or all that it printed for the dialogues."""
         # Debian's Selenium is for Debian's own Python.
         for python in ("python3", "/usr/bin/python3"):
             if run([python, "-c", "import selenium"]).returncode == 0:
                 arguments = [
                     python,
                     str(SOURCE_DIR / "tests" / "page_test.py"),
+                    "--engine",
+                    engine,
                     mode,
                     str(self.path),
                 ]
+                if engine == "webkit":
+                    arguments = ["xvfb-run", "--auto-servernum", *arguments]
                 arguments += [str(reference)] if reference else []
                 arguments += [str(case) for case in CASES] if mode == "transcripts" else []
                 result = run(arguments, input=stdin, timeout=PAGE_TIME_LIMIT)

@@ -454,7 +454,7 @@ BREAKAGES = [
         "a page that asks for an image from elsewhere",
         "web",
         a_page_that_asks_for_more,
-        "Ctrl-D, run again, pasted lines, nothing requested",
+        "the end of input, run again, pasted lines, nothing requested",
     ),
 ]
 

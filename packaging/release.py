@@ -96,7 +96,14 @@ CHECK_KIND_NEEDS = {
     "rpm": ["rpm", "rpmlint", "cpio", "devscripts", "qemu-user"],
     "linux": ["qemu-user"],
     "windows": ["wine", "binutils-mingw-w64-x86-64"],
-    "web": ["chromium", "chromium-driver", "python3-selenium"],
+    "web": [
+        "chromium",
+        "chromium-driver",
+        "python3-selenium",
+        "webkit2gtk-driver",
+        "xvfb",
+        "xauth",
+    ],
 }
 
 

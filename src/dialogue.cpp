@@ -72,12 +72,14 @@ EntryRead readNumber(std::istream& input) {
 class Dialogue {
   public:
     Dialogue(std::istream& input, std::ostream& output, std::ostream& errors,
-             const FailureCause& causeOf, const OutputCloser& closeOutput)
+             const FailureCause& causeOf, const OutputCloser& closeOutput,
+             const InverseWatcher& watchInverse)
         : input_(input),
           output_(output),
           errors_(errors),
           causeOf_(causeOf),
-          closeOutput_(closeOutput) {}
+          closeOutput_(closeOutput),
+          watchInverse_(watchInverse) {}
 
     int run() {
         const bool completed =
@@ -264,6 +266,9 @@ class Dialogue {
         if (!reduce()) {
             return false;
         }
+        if (watchInverse_) {
+            watchInverse_(integer_, modulus_);
+        }
         const Number inverse = modularInverse(integer_, modulus_, output_);
         if (!flushed() || !endLine()) {
             return false;
@@ -297,6 +302,7 @@ class Dialogue {
     std::ostream& errors_;
     const FailureCause& causeOf_;
     const OutputCloser& closeOutput_;
+    const InverseWatcher& watchInverse_;
     Number modulus_ = 0;
     Number integer_ = 0;
     Stop stop_ = Stop::outputFailed;
@@ -306,6 +312,7 @@ class Dialogue {
 }  // namespace
 
 int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors,
-                const FailureCause& causeOf, const OutputCloser& closeOutput) {
-    return Dialogue(input, output, errors, causeOf, closeOutput).run();
+                const FailureCause& causeOf, const OutputCloser& closeOutput,
+                const InverseWatcher& watchInverse) {
+    return Dialogue(input, output, errors, causeOf, closeOutput, watchInverse).run();
 }

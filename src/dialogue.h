@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "modular_inverse.h"
+
 // The exit statuses of a run.
 constexpr int kDialogueCompleted = 0;  // the dialogue reached its end, all output written
 constexpr int kInputEnded = 1;         // the input ended before both numbers were read
@@ -17,6 +19,11 @@ using FailureCause = std::function<std::string(const std::ios& failed)>;
 // Closes what lies under the output once the dialogue is over, and says
 // whether that succeeded; a failure there is a failure of the output.
 using OutputCloser = std::function<bool()>;
+
+// Told the pair that the inverse is computed for, the integer reduced, just
+// before it is computed: a host that shows more than a terminal does learns it
+// here, and the dialogue's output stays what a terminal shows.
+using InverseWatcher = std::function<void(Number integer, Number modulus)>;
 
 // Holds the program's whole dialogue on the given streams: greets the user,
 // reads a modulus (a natural number) and a non-zero integer from `input`,
@@ -41,9 +48,12 @@ using OutputCloser = std::function<bool()>;
 // output is closed with `closeOutput`, if given: some file systems report a
 // lost write only then. If the close fails, the output has failed.
 //
+// `watchInverse`, if given, is told the pair before the inverse is computed.
+//
 // Returns the exit status: kDialogueCompleted only when the dialogue reached
 // its end and every byte of its output was accepted.
 int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors,
-                const FailureCause& causeOf, const OutputCloser& closeOutput = {});
+                const FailureCause& causeOf, const OutputCloser& closeOutput = {},
+                const InverseWatcher& watchInverse = {});
 
 #endif  // MODINV_DIALOGUE_H

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "stream_models.h"
@@ -129,6 +130,33 @@ std::vector<HostileInput> hostileInputs() {
          kInverseOf7Mod26},
         {"carriage returns", "26\r\n-19\r\n\r\n", 0, 0, kInverseOf7Mod26},
     };
+}
+
+// A host is told the pair that the inverse is computed for, the integer as
+// reduced, once a run, and nothing when the input ends before it.
+TEST(Dialogue, TellsTheWatcherThePairItInverts) {
+    struct Case {
+        const char* typed;
+        std::vector<std::pair<Number, Number>> told;
+    };
+    const Case cases[] = {
+        {"26\n-19\n\n", {{7, 26}}},
+        {"26\n26\n\n", {{26, 26}}},
+        {"26\n52\n\n", {{0, 26}}},
+        {"0\n-5\nx\n1\n0\n1\n\n", {{1, 1}}},
+        {"26\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::istringstream input(c.typed);
+        std::ostringstream output;
+        std::ostringstream errors;
+        std::vector<std::pair<Number, Number>> told;
+        runDialogue(input, output, errors, causeOf, {}, [&told](Number integer, Number modulus) {
+            told.emplace_back(integer, modulus);
+        });
+        EXPECT_EQ(told, c.told);
+    }
 }
 
 TEST(Dialogue, ComesToAnEndOnAnyInput) {

@@ -277,8 +277,10 @@ class SourceCopy:
         shutil.rmtree(self.scratch, ignore_errors=True)
 
     def environment(self):
+        """A newcomer's shell: the install's bin first on PATH, and not CI's."""
         path = os.path.join(self.installed, "usr", "local", "bin") + os.pathsep + os.environ["PATH"]
-        return {**os.environ, "PATH": path, "DESTDIR": self.installed}
+        newcomer = {name: value for name, value in os.environ.items() if name != "CI"}
+        return {**newcomer, "PATH": path, "DESTDIR": self.installed}
 
 
 def check_markdown(checker, path):

@@ -1,4 +1,4 @@
-"""Runs the web page in headless Chromium and types into it as a person would,
+"""Runs the web page in a browser engine and types into it as a person would,
 each entry once the program waits for it, and compares its screen with what a
 terminal shows for the same typing: the program itself, run here with the
 same entries given one at a time, each once it waits to read, its output and
@@ -6,29 +6,40 @@ the entries echoed in order.
 
   transcripts  each transcript case whose input can be typed: its lines
                entered one by one, Ctrl-D where its input ends; the screen
-               as the terminal's, and the exit status the case's.
-  behaviour    the end of the input by Ctrl-D and by the page's button, a run
-               again without reloading, a pasted block of lines, no request
-               beyond the page itself, no cookie and nothing stored, from
-               file:// and from a web server on this machine.
+               as the terminal's, and the exit status the case's; and, where
+               the dialogue gave a result, the steps of the computation shown
+               beside it, every row holding, that give the same result.
+  behaviour    the end of the input by Ctrl-D, wherever the focus is, and by
+               the page's button, whatever the entry holds; the end of a run
+               in plain words; the focus and the entry line at the start and
+               at the end; a run again without reloading, with nothing left
+               over and the run before kept above it; pasted blocks of lines,
+               with LF or CR LF, after text typed; the heading's version; no
+               request beyond the page itself, no cookie and nothing stored,
+               from file:// and from a web server on this machine.
 
   dialogues    for the package check: each input of a JSON list read from
                standard input, typed line by line into a run of its own (Run
                again between them); prints a JSON list of [screen, status].
 
-Usage: page_test.py transcripts PAGE PROGRAM CASE_FILE...
-       page_test.py behaviour PAGE PROGRAM
-       page_test.py dialogues PAGE < INPUTS.json
+Usage: page_test.py [--engine chromium|webkit] transcripts PAGE PROGRAM CASE_FILE...
+       page_test.py [--engine chromium|webkit] behaviour PAGE PROGRAM
+       page_test.py [--engine chromium|webkit] dialogues PAGE < INPUTS.json
 PAGE is the HTML file; PROGRAM the console program, run on this machine for
-what the terminal shows. Chromium and ChromeDriver are found on PATH, or as
-CHROMIUM and CHROMEDRIVER give them.
+what the terminal shows. The engine is Chromium unless --engine says which:
+Chromium and ChromeDriver are found on PATH, or as CHROMIUM and CHROMEDRIVER
+give them; WebKitGTK's MiniBrowser and WebKitWebDriver, which need an X
+display (run it under xvfb-run), as MINIBROWSER and WEBKITWEBDRIVER give them,
+or on PATH.
 """
 
 import fcntl
+import glob
 import http.server
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -38,6 +49,7 @@ import time
 from run_transcript import read_case
 
 PATIENCE = 20.0  # seconds for the page or the program to get to its next read
+LONGEST_TYPED = 200  # characters of an entry typed key by key; a longer one is put in at once
 
 
 # What a terminal shows.
@@ -145,29 +157,96 @@ def typeable(text):
 # The page.
 
 
-def start_browser():
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
+class Chromium:
+    """Headless Chromium through ChromeDriver, whose logs show every request
+    the page makes and every message on its console."""
 
-    options = webdriver.ChromeOptions()
-    options.binary_location = os.environ.get("CHROMIUM") or shutil.which("chromium")
-    # No background requests of the browser's own, which would be counted as
-    # the page's; Chromium refuses to start as root without --no-sandbox.
-    for argument in (
-        "--headless=new",
-        "--disable-gpu",
-        "--no-first-run",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--disable-default-apps",
-    ):
-        options.add_argument(argument)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-    driver = os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver")
-    return webdriver.Chrome(service=Service(driver), options=options)
+    name = "Chromium"
+
+    @staticmethod
+    def start():
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = os.environ.get("CHROMIUM") or shutil.which("chromium")
+        # No background requests of the browser's own, which would be counted
+        # as the page's; Chromium refuses to start as root without --no-sandbox.
+        for argument in (
+            "--headless=new",
+            "--disable-gpu",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--disable-default-apps",
+        ):
+            options.add_argument(argument)
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        driver = os.environ.get("CHROMEDRIVER") or shutil.which("chromedriver")
+        return webdriver.Chrome(service=Service(driver), options=options)
+
+    @staticmethod
+    def requests_made(browser):
+        """Every URL the browser asked for since the last call."""
+        urls = []
+        for entry in browser.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                urls.append(message["params"]["request"]["url"])
+        return urls
+
+    @staticmethod
+    def console(browser):
+        return [entry["message"] for entry in browser.get_log("browser")]
+
+
+class WebKit:
+    """WebKitGTK's MiniBrowser through WebKitWebDriver, on an X display of
+    its own (xvfb-run). Its driver keeps no log of requests or of the
+    console: the page's own list of the resources it loaded stands in for
+    the first, and the test server's log for both."""
+
+    name = "WebKit"
+
+    @staticmethod
+    def start():
+        from selenium import webdriver
+        from selenium.webdriver.webkitgtk.options import Options
+
+        options = Options()
+        options.binary_location = WebKit.minibrowser()
+        options.add_argument("--automation")
+        driver = os.environ.get("WEBKITWEBDRIVER") or shutil.which("WebKitWebDriver")
+        return webdriver.WebKitGTK(executable_path=driver, options=options)
+
+    @staticmethod
+    def minibrowser():
+        """Where Debian's webkit2gtk-driver puts MiniBrowser, off PATH."""
+        found = sorted(glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser"))
+        return (
+            os.environ.get("MINIBROWSER") or shutil.which("MiniBrowser") or next(iter(found), None)
+        )
+
+    @staticmethod
+    def requests_made(browser):
+        return browser.execute_script(
+            "return performance.getEntriesByType('resource').map(entry => entry.name);"
+        )
+
+    @staticmethod
+    def console(browser):
+        return []
+
+
+ENGINES = {"chromium": Chromium, "webkit": WebKit}
+ENGINE = Chromium  # as --engine chooses
+
+
+def start_browser():
+    return ENGINE.start()
 
 
 class Page:
@@ -197,19 +276,28 @@ class Page:
         raise AssertionError(f"the page neither waited nor ended; it shows {self.shown()!r}")
 
     def type(self, entry):
-        """Types one entry: a line and Enter, text and Ctrl-D, or Ctrl-D alone (None)."""
+        """Types one entry: a line and Enter, text and Ctrl-D, or Ctrl-D alone
+        (None). A long one is put in the entry at once, and only its Enter or
+        Ctrl-D typed: key by key, 10,000 characters take WebKit minutes."""
         from selenium.webdriver.common.keys import Keys
 
+        text = (entry or "").removesuffix("\n")
+        if len(text) > LONGEST_TYPED:
+            self.browser.execute_script("arguments[0].value = arguments[1];", self.entry, text)
+            text = ""
         if entry is None or not entry.endswith("\n"):
-            self.entry.send_keys((entry or "") + Keys.CONTROL + "d" + Keys.NULL)
+            self.entry.send_keys(text + Keys.CONTROL + "d" + Keys.NULL)
         else:
-            self.entry.send_keys(entry[:-1] + Keys.ENTER)
+            self.entry.send_keys(text + Keys.ENTER)
 
     def paste(self, text):
+        """A paste of `text` where the entry's caret is. The data is set once
+        the event is made: some engines copy a DataTransfer given to it."""
         self.browser.execute_script(
-            "const data = new DataTransfer(); data.setData('text/plain', arguments[1]);"
-            "arguments[0].dispatchEvent(new ClipboardEvent('paste',"
-            " {clipboardData: data, bubbles: true, cancelable: true}));",
+            "const paste = new ClipboardEvent('paste',"
+            " {clipboardData: new DataTransfer(), bubbles: true, cancelable: true});"
+            "paste.clipboardData.setData('text/plain', arguments[1]);"
+            "arguments[0].dispatchEvent(paste);",
             self.entry,
             text,
         )
@@ -223,8 +311,21 @@ class Page:
             if time.monotonic() > deadline:
                 raise AssertionError(f"the run did not end; the page shows {self.shown()!r}")
             time.sleep(0.01)
-        words = self.status.text.split("exit status ")
-        return int(words[1].split(":")[0])
+        return int(re.search(r"exit status (\d+)", self.status.text).group(1))
+
+    def steps(self):
+        """The steps shown beside the screen: each row's cells, and the
+        sentence under them; None while they are hidden."""
+        return self.browser.execute_script(
+            "const steps = document.getElementById('steps');"
+            "if (steps.hidden) return null;"
+            "return [Array.from(steps.querySelectorAll('tbody tr'),"
+            " row => Array.from(row.cells, cell => cell.textContent)),"
+            " document.getElementById('steps-result').textContent];"
+        )
+
+    def focused(self):
+        return self.browser.execute_script("return document.activeElement.id;")
 
 
 def page_screen(page, entries):
@@ -233,6 +334,44 @@ def page_screen(page, entries):
             break
         page.type(entry)
     return page.shown(), page.exit_status()
+
+
+RESULT_LINE = re.compile(
+    r"^Main\(\): The calculated multiplicative inverse of the number is: (.*)\.$"
+)
+
+
+def expect_steps_as_the_result(what, screen, steps):
+    """The steps beside a screen that gave a result: the modulus and the
+    integer first, then each division, every remainder the modulus times s
+    plus the integer times t, down to 0; the last remainder before 0 is the
+    greatest common divisor, and the inverse that its t gives is the one
+    that the dialogue printed. No result, no steps."""
+    results = [found.group(1) for found in map(RESULT_LINE.match, screen.splitlines()) if found]
+    if not results:
+        if steps is not None:
+            raise AssertionError(f"{what}: steps shown with no result: {steps}")
+        return
+    if steps is None:
+        raise AssertionError(f"{what}: no steps beside the result {results[0]}")
+    rows, sentence = [[int(cell or 0) for cell in row[1:]] for row in steps[0]], steps[1]
+    modulus, integer = rows[0][1], rows[1][1]
+    for number, (quotient, remainder, s, t) in enumerate(rows):
+        if remainder != modulus * s + integer * t:
+            raise AssertionError(f"{what}: row {number} does not hold: {steps[0][number]}")
+        if number >= 2 and rows[number - 2][1] != quotient * rows[number - 1][1] + remainder:
+            raise AssertionError(f"{what}: row {number} is no division: {steps[0][number]}")
+    if rows[-1][1] != 0 or any(row[1] == 0 for row in rows[:-1]):
+        raise AssertionError(f"{what}: the remainders do not end at the first 0: {steps[0]}")
+    divisor, t = rows[-2][1], rows[-2][3]
+    if divisor == 1 and modulus > 1:
+        inverse = str(t % modulus)
+        if results[0] != inverse or not sentence.endswith(f" {inverse}."):
+            raise AssertionError(
+                f"{what}: the steps give {inverse} ({sentence!r}), the dialogue {results[0]}"
+            )
+    elif results[0] != "invalid (zero returned)" or "no inverse" not in sentence:
+        raise AssertionError(f"{what}: the steps say {sentence!r}, the dialogue {results[0]}")
 
 
 def expect_same(what, page_result, terminal_result):
@@ -258,7 +397,9 @@ def check_transcripts(page_url, program, case_paths):
             entries = typed_entries(text)
             expected = terminal_screen(program, read_syscall, entries)
             try:
-                expect_same(name, page_screen(Page(browser, page_url), entries), expected)
+                page = Page(browser, page_url)
+                expect_same(name, page_screen(page, entries), expected)
+                expect_steps_as_the_result(name, expected[0], page.steps())
                 if expected[1] != case["status"]:
                     raise AssertionError(
                         f"{name}: exit status {expected[1]}, the case says" f" {case['status']}"
@@ -289,38 +430,172 @@ def ends_the_input_with_ctrl_d(page, terminal):
         raise AssertionError(f"standard error, set apart on the screen: {set_apart}")
 
 
-def ends_the_input_with_its_button(page, terminal):
+def ends_the_input_with_ctrl_d_wherever_the_focus_is(page, terminal):
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
     page.waits_or_ended()
-    page.entry.send_keys("2")
-    page.end_input.click()
+    page.entry.send_keys("26" + Keys.ENTER)
     page.waits_or_ended()
-    page.end_input.click()
-    expect_same("the button after '2'", (page.shown(), page.exit_status()), terminal(["2", None]))
+    page.screen.click()
+    ActionChains(page.browser).key_down(Keys.CONTROL).send_keys("d").key_up(Keys.CONTROL).perform()
+    expect_same(
+        "Ctrl-D with the focus on the screen",
+        (page.shown(), page.exit_status()),
+        terminal(["26\n", None]),
+    )
+
+
+def ends_the_input_with_its_button_whatever_the_entry_holds(page, terminal):
+    for entries, typed in ((["26\n", None], ""), (["2", None], "2")):
+        page = Page(page.browser, page.browser.current_url)
+        page.waits_or_ended()
+        if entries[0].endswith("\n"):
+            page.type(entries[0])
+            page.waits_or_ended()
+        if typed:
+            page.entry.send_keys(typed)
+        page.end_input.click()
+        expect_same(
+            f"the button after {typed!r}", (page.shown(), page.exit_status()), terminal(entries)
+        )
+
+
+# How a run's end is said, by its exit status: words first, the number after.
+ENDINGS = {
+    0: "modinv has finished: its answer is above. (exit status 0)",
+    1: "The input ended before a number was entered. (exit status 1)",
+}
+
+
+def says_the_end_in_plain_words_and_hands_over_the_focus(page, terminal):
+    for entries, exit_status in ((WORKED_EXAMPLE, 0), (["26\n", None], 1)):
+        page = Page(page.browser, page.browser.current_url)
+        page.waits_or_ended()
+        if page.focused() != "entry":
+            raise AssertionError(f"at the start the focus is on {page.focused()!r}, not the entry")
+        page_screen(page, entries)
+        if page.status.text != ENDINGS[exit_status]:
+            raise AssertionError(
+                f"the end of a run with status {exit_status}: {page.status.text!r}"
+            )
+        if page.focused() != "run-again":
+            raise AssertionError(f"at the end the focus is on {page.focused()!r}, not Run again")
+        enabled = page.browser.execute_script(
+            "return Array.from(document.querySelectorAll('#entry-line input, #entry-line button'))"
+            ".filter(control => !control.disabled).map(control => control.id);"
+        )
+        if enabled:
+            raise AssertionError(f"the entry line still takes input at the end: {enabled}")
 
 
 def runs_again_without_reloading(page, terminal):
-    first = page_screen(page, ["7\n", "0\n", None])
+    # Pasted lines beyond what the run reads must not reach the next run.
+    pasted = "7\n0\n3\n\n9\n"
+    page.waits_or_ended()
+    page.paste(pasted)
+    first = (page.shown(), page.exit_status())
     page.browser.execute_script("window.notReloaded = true;")
     page.run_again.click()
+    page.waits_or_ended()
+    waiting, left = page.shown(), page.entry.get_attribute("value")
+    if waiting.count("Enter the modulus") != 1 or not waiting.endswith(": ") or left:
+        raise AssertionError(
+            f"the run again did not wait for its first entry: {waiting!r} {left!r}"
+        )
     second = page_screen(page, WORKED_EXAMPLE)
-    expect_same("the first run", first, terminal(["7\n", "0\n", None]))
+    expect_same("the first run", first, terminal([pasted]))
     expect_same("the run again", second, terminal(WORKED_EXAMPLE))
     if not page.browser.execute_script("return window.notReloaded === true;"):
         raise AssertionError("the page was loaded again")
+    kept = page.browser.execute_script(
+        "return Array.from(document.querySelectorAll('#earlier-runs pre'), e => e.textContent);"
+    )
+    if kept != [first[0]]:
+        raise AssertionError(f"the run before, kept above: {kept}")
 
 
 def enters_pasted_lines_one_after_another(page, terminal):
+    for pasted in ("26\n-19\n", "26\r\n-19\r\n"):
+        page = Page(page.browser, page.browser.current_url)
+        page.waits_or_ended()
+        page.paste(pasted)
+        page.waits_or_ended()
+        if page.entry.get_attribute("value") != "":
+            raise AssertionError(f"the pasted lines {pasted!r} left text in the entry")
+        page.paste("\nleft")
+        if page.entry.get_attribute("value") != "left":
+            raise AssertionError("what followed the last pasted newline did not stay in the entry")
+        expect_same(
+            f"the pasted lines {pasted!r}",
+            (page.shown(), page.exit_status()),
+            terminal(["26\n-19\n", "\n"]),
+        )
+
+
+def pastes_after_what_was_typed(page, terminal):
     page.waits_or_ended()
-    page.paste("26\n-19\n")
+    page.entry.send_keys("2")
+    page.paste("6\n-1")
+    if page.entry.get_attribute("value") != "-1":
+        raise AssertionError(
+            f"after the paste the entry holds {page.entry.get_attribute('value')!r}"
+        )
+    entries = ["26\n", "-19\n", "\n"]
+    page.type("9\n")
     page.waits_or_ended()
-    if page.entry.get_attribute("value") != "":
-        raise AssertionError("the pasted lines left text in the entry")
-    page.paste("\nleft")
-    if page.entry.get_attribute("value") != "left":
-        raise AssertionError("what followed the last pasted newline did not stay in the entry")
-    expect_same(
-        "the pasted lines", (page.shown(), page.exit_status()), terminal(["26\n-19\n", "\n"])
+    page.type("\n")
+    expect_same("typed, then pasted", (page.shown(), page.exit_status()), terminal(entries))
+
+
+AXE = pathlib.Path(__file__).resolve().parent / "node_modules" / "axe-core" / "axe.min.js"
+
+
+def accessibility_violations(page):
+    """What axe-core finds wrong on the page as it is now: each rule broken,
+    with the elements that break it."""
+    if not page.browser.execute_script("return typeof axe !== 'undefined';"):
+        page.browser.execute_script(AXE.read_text())
+    return page.browser.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document).then("
+        " results => done(results.violations.map("
+        "  v => [v.id, v.impact, v.nodes.map(n => n.target.join(' '))])),"
+        " error => done([['error', `${error}`]]));"
     )
+
+
+def passes_axe_in_every_state(page, terminal):
+    """axe-core finds nothing at the start, waiting at a prompt, with the
+    steps shown, after the end of the input, and with runs kept above."""
+    states = []
+    page.waits_or_ended()
+    states.append(("waiting for the modulus", accessibility_violations(page)))
+    page.type("26\n")
+    page.waits_or_ended()
+    page.type("-19\n")
+    page.waits_or_ended()
+    page.browser.execute_script("document.getElementById('steps-details').open = true;")
+    states.append(("with the steps shown, at the pause", accessibility_violations(page)))
+    page.type("\n")
+    page.exit_status()
+    states.append(("after a result", accessibility_violations(page)))
+    page.run_again.click()
+    page.waits_or_ended()
+    page.type(None)
+    page.exit_status()
+    states.append(("after the end of the input, a run kept above", accessibility_violations(page)))
+    found = [(state, violations) for state, violations in states if violations]
+    if found:
+        raise AssertionError(f"axe-core: {found}")
+
+
+def names_its_version(page, terminal):
+    heading, title = page.browser.execute_script(
+        "return [document.querySelector('h1').textContent, document.title];"
+    )
+    if heading != title or not re.fullmatch(r"modinv \d+\.\d+\.\d+", heading):
+        raise AssertionError(f"the heading {heading!r}, the title {title!r}")
 
 
 def reads_entries_in_pieces_and_longer_than_its_buffer(page, terminal):
@@ -342,22 +617,17 @@ def keeps_nothing(page, terminal):
 
 BEHAVIOURS = [
     ends_the_input_with_ctrl_d,
-    ends_the_input_with_its_button,
+    ends_the_input_with_ctrl_d_wherever_the_focus_is,
+    ends_the_input_with_its_button_whatever_the_entry_holds,
+    says_the_end_in_plain_words_and_hands_over_the_focus,
     runs_again_without_reloading,
     enters_pasted_lines_one_after_another,
+    pastes_after_what_was_typed,
     reads_entries_in_pieces_and_longer_than_its_buffer,
+    names_its_version,
+    passes_axe_in_every_state,
     keeps_nothing,
 ]
-
-
-def requests_made(browser):
-    """Every URL the browser asked for since the last call."""
-    urls = []
-    for entry in browser.get_log("performance"):
-        message = json.loads(entry["message"])["message"]
-        if message["method"] == "Network.requestWillBeSent":
-            urls.append(message["params"]["request"]["url"])
-    return urls
 
 
 class PageServer:
@@ -385,6 +655,8 @@ class PageServer:
 
 
 def check_behaviour(page_path, program):
+    from selenium.common.exceptions import WebDriverException
+
     read_syscall = read_syscall_of_cat()
 
     def terminal(entries):
@@ -400,19 +672,21 @@ def check_behaviour(page_path, program):
             ("a web server", server.url(page_path.name)),
         ):
             for behaviour in BEHAVIOURS:
-                requests_made(browser)
+                ENGINE.requests_made(browser)
                 try:
                     behaviour(Page(browser, url), terminal)
                     others = [
-                        asked for asked in requests_made(browser) if asked not in (url, "data:,")
+                        asked
+                        for asked in ENGINE.requests_made(browser)
+                        if asked not in (url, "data:,")
                     ]
                     if others:
                         raise AssertionError(f"requests beyond the page: {others}")
-                    errors = [entry["message"] for entry in browser.get_log("browser")]
+                    errors = ENGINE.console(browser)
                     if errors:
                         raise AssertionError(f"the browser's console: {errors}")
                     print(f"ok: {behaviour.__name__}, from {place}")
-                except AssertionError as error:
+                except (AssertionError, WebDriverException) as error:
                     print(f"FAILED: {behaviour.__name__}, from {place}: {error}")
                     failures += 1
         server_requests = [path for path in server.requested if "/" + page_path.name not in path]
@@ -441,7 +715,11 @@ def run_dialogues(page_path, inputs):
 
 
 def main():
+    global ENGINE
     arguments = sys.argv[1:]
+    if arguments[:1] == ["--engine"] and len(arguments) > 1 and arguments[1] in ENGINES:
+        ENGINE = ENGINES[arguments[1]]
+        arguments = arguments[2:]
     if arguments[:1] == ["dialogues"] and len(arguments) == 2:
         print(json.dumps(run_dialogues(arguments[1], json.load(sys.stdin))))
         return 0

@@ -1,15 +1,18 @@
 // The program's entry in a web page: the dialogue of src/, as the console
 // program runs it, over the page's screen and entry line instead of the C
 // streams. The page (page.js) calls modinv_run for each run and shows its
-// exit status.
+// exit status, and, once the dialogue has its pair, the steps that find the
+// inverse.
 #include <emscripten.h>
 
 #include <array>
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "dialogue.h"
+#include "euclidean_steps.h"
 
 namespace {
 
@@ -30,7 +33,32 @@ EM_ASYNC_JS(int, pageRead, (char* buffer, int capacity), {
 EM_JS(void, pageWrite, (int stream, const char* text, int length), {
     Module.writeScreen(stream, HEAPU8.subarray(text, text + length));
 });
+
+// Shows the steps of the extended Euclidean algorithm beside the screen:
+// `count` numbers, as showStepsOf lays them out.
+EM_JS(void, pageShowSteps, (const double* values, int count), {
+    Module.showSteps(Array.from(HEAPF64.subarray(values >> 3, (values >> 3) + count)));
+});
 // clang-format on
+
+// The steps for the pair that the dialogue inverts, for the page to show:
+// the modulus, the integer, their greatest common divisor, the outcome and
+// the inverse, then each row's quotient, remainder and two coefficients.
+// Every one is within 2^32 in size, so a double holds it exactly.
+void showStepsOf(Number integer, Number modulus) {
+    const EuclideanSteps steps = euclideanSteps(integer, modulus);
+    std::vector<double> values = {static_cast<double>(modulus), static_cast<double>(integer),
+                                  static_cast<double>(steps.greatestCommonDivisor),
+                                  static_cast<double>(steps.outcome),
+                                  static_cast<double>(steps.inverse)};
+    for (const EuclideanRow& row : steps.rows) {
+        values.insert(values.end(),
+                      {static_cast<double>(row.quotient), static_cast<double>(row.remainder),
+                       static_cast<double>(row.modulusCoefficient),
+                       static_cast<double>(row.integerCoefficient)});
+    }
+    pageShowSteps(values.data(), static_cast<int>(values.size()));
+}
 
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
@@ -90,5 +118,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE int modinv_run() {
     std::ostream errors(&errorLines);
     // The page takes every write and every read, so neither stream fails.
     const FailureCause causeOf = [](const std::ios& /*failed*/) { return std::string(); };
-    return runDialogue(input, output, errors, causeOf);
+    return runDialogue(input, output, errors, causeOf, {}, showStepsOf);
 }
