@@ -96,6 +96,8 @@ CHECK_KIND_NEEDS = {
     "rpm": ["rpm", "rpmlint", "cpio", "devscripts", "qemu-user"],
     "linux": ["qemu-user"],
     "windows": ["wine", "binutils-mingw-w64-x86-64"],
+    # The page in every engine: Chromium, WebKit (under Xvfb) and Firefox
+    # (Node.js runs puppeteer-core, from npm, for it).
     "web": [
         "chromium",
         "chromium-driver",
@@ -103,6 +105,8 @@ CHECK_KIND_NEEDS = {
         "webkit2gtk-driver",
         "xvfb",
         "xauth",
+        "firefox-esr",
+        "nodejs",
     ],
 }
 

@@ -22,15 +22,16 @@ the entries echoed in order.
                standard input, typed line by line into a run of its own (Run
                again between them); prints a JSON list of [screen, status].
 
-Usage: page_test.py [--engine chromium|webkit] transcripts PAGE PROGRAM CASE_FILE...
-       page_test.py [--engine chromium|webkit] behaviour PAGE PROGRAM
-       page_test.py [--engine chromium|webkit] dialogues PAGE < INPUTS.json
+Usage: page_test.py [--engine chromium|webkit|firefox] transcripts PAGE PROGRAM CASE_FILE...
+       page_test.py [--engine chromium|webkit|firefox] behaviour PAGE PROGRAM
+       page_test.py [--engine chromium|webkit|firefox] dialogues PAGE < INPUTS.json
 PAGE is the HTML file; PROGRAM the console program, run on this machine for
 what the terminal shows. The engine is Chromium unless --engine says which:
 Chromium and ChromeDriver are found on PATH, or as CHROMIUM and CHROMEDRIVER
 give them; WebKitGTK's MiniBrowser and WebKitWebDriver, which need an X
 display (run it under xvfb-run), as MINIBROWSER and WEBKITWEBDRIVER give them,
-or on PATH.
+or on PATH; Firefox ESR as FIREFOX gives it, or on PATH, with node and
+tests/node_modules (npm ci --prefix tests) for firefox_driver.mjs.
 """
 
 import fcntl
@@ -241,7 +242,136 @@ class WebKit:
         return []
 
 
-ENGINES = {"chromium": Chromium, "webkit": WebKit}
+class DriverError(Exception):
+    """What firefox_driver.mjs answered for a request that failed."""
+
+
+class FirefoxElement:
+    """An element of the page, found by its id, as Selenium's WebElement is
+    used here."""
+
+    def __init__(self, browser, element_id):
+        self.browser, self.id = browser, element_id
+
+    @property
+    def text(self):
+        return self.browser.execute_script("return arguments[0].innerText;", self)
+
+    def get_attribute(self, name):
+        # As Selenium's: the property where the element has one, else the attribute.
+        return self.browser.execute_script(
+            "const [element, name] = arguments;"
+            "return name in element ? element[name] : element.getAttribute(name);",
+            self,
+            name,
+        )
+
+    def send_keys(self, keys):
+        self.browser.request("type", id=self.id, keys=keys)
+
+    def click(self):
+        self.browser.request("click", id=self.id)
+
+
+class FirefoxBrowser:
+    """Firefox through tests/firefox_driver.mjs (puppeteer-core over
+    WebDriver BiDi), with the part of Selenium's WebDriver that these tests
+    use."""
+
+    def __init__(self, firefox):
+        script = pathlib.Path(__file__).resolve().parent / "firefox_driver.mjs"
+        self.driver = subprocess.Popen(
+            ["node", str(script), firefox],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            text=True,
+            cwd=script.parent,
+        )
+        self.capabilities = {"browserName": "firefox", "browserVersion": self.request("version")}
+
+    def request(self, op, **fields):
+        self.driver.stdin.write(json.dumps({"op": op, **fields}) + "\n")
+        self.driver.stdin.flush()
+        line = self.driver.stdout.readline()
+        if not line:
+            raise DriverError(f"firefox_driver.mjs ended, at {op}")
+        answer = json.loads(line)
+        if "error" in answer:
+            raise DriverError(f"{op}: {answer['error']}")
+        return answer["value"]
+
+    def get(self, url):
+        self.request("get", url=url)
+
+    @property
+    def current_url(self):
+        return self.request("url")
+
+    def find_element(self, _by, element_id):
+        return FirefoxElement(self, element_id)
+
+    @staticmethod
+    def argument(value):
+        if isinstance(value, FirefoxElement):
+            return f"document.getElementById({json.dumps(value.id)})"
+        return json.dumps(value)
+
+    def execute_script(self, script, *arguments):
+        values = ", ".join(map(self.argument, arguments))
+        return self.request("evaluate", expression=f"(function () {{ {script} }})({values})")
+
+    def execute_async_script(self, script, *arguments):
+        values = "".join(self.argument(value) + ", " for value in arguments)
+        return self.request(
+            "evaluate",
+            expression=f"new Promise(done => (function () {{ {script} }})({values}done))",
+        )
+
+    def quit(self):
+        try:
+            self.request("quit")
+        except DriverError:
+            pass
+        self.driver.wait(timeout=PATIENCE)
+
+
+class Firefox:
+    """Debian's Firefox ESR, headless, through firefox_driver.mjs: Debian has
+    no geckodriver, which Selenium would need, and puppeteer-core (npm,
+    tests/package-lock.json) drives Firefox over WebDriver BiDi. Its
+    requests and console are the page's own, as puppeteer reports them."""
+
+    name = "Firefox"
+
+    @staticmethod
+    def start():
+        return FirefoxBrowser(os.environ.get("FIREFOX") or shutil.which("firefox-esr"))
+
+    @staticmethod
+    def requests_made(browser):
+        return browser.request("requests")
+
+    @staticmethod
+    def console(browser):
+        return browser.request("console")
+
+    @staticmethod
+    def press(browser, keys):
+        browser.request("press", keys=keys)
+
+
+def press_ctrl_d_where_the_focus_is(browser):
+    """Ctrl-D typed wherever the focus is, not into an element."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    if isinstance(browser, FirefoxBrowser):
+        Firefox.press(browser, Keys.CONTROL + "d" + Keys.NULL)
+    else:
+        ActionChains(browser).key_down(Keys.CONTROL).send_keys("d").key_up(Keys.CONTROL).perform()
+
+
+ENGINES = {"chromium": Chromium, "webkit": WebKit, "firefox": Firefox}
 ENGINE = Chromium  # as --engine chooses
 
 
@@ -431,14 +561,13 @@ def ends_the_input_with_ctrl_d(page, terminal):
 
 
 def ends_the_input_with_ctrl_d_wherever_the_focus_is(page, terminal):
-    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
 
     page.waits_or_ended()
     page.entry.send_keys("26" + Keys.ENTER)
     page.waits_or_ended()
     page.screen.click()
-    ActionChains(page.browser).key_down(Keys.CONTROL).send_keys("d").key_up(Keys.CONTROL).perform()
+    press_ctrl_d_where_the_focus_is(page.browser)
     expect_same(
         "Ctrl-D with the focus on the screen",
         (page.shown(), page.exit_status()),
@@ -678,7 +807,10 @@ def check_behaviour(page_path, program):
                     others = [
                         asked
                         for asked in ENGINE.requests_made(browser)
-                        if asked not in (url, "data:,")
+                        # data: URLs are the page's own bytes, such as its empty
+                        # icon, or the browser's (a font of Firefox's), never a
+                        # request of the network.
+                        if asked != url and not asked.startswith("data:")
                     ]
                     if others:
                         raise AssertionError(f"requests beyond the page: {others}")
@@ -686,7 +818,7 @@ def check_behaviour(page_path, program):
                     if errors:
                         raise AssertionError(f"the browser's console: {errors}")
                     print(f"ok: {behaviour.__name__}, from {place}")
-                except (AssertionError, WebDriverException) as error:
+                except (AssertionError, WebDriverException, DriverError) as error:
                     print(f"FAILED: {behaviour.__name__}, from {place}: {error}")
                     failures += 1
         server_requests = [path for path in server.requested if "/" + page_path.name not in path]
