@@ -113,12 +113,16 @@ def how_it_ended(stdout, stderr, ending):
 
 def page_engines():
     """The browser engines installed here that the page's tests drive:
-    Chromium always, for the page is checked in one at least, and WebKit
-    where its driver, MiniBrowser and Xvfb are."""
+    Chromium always, for the page is checked in one at least; WebKit where
+    its driver, MiniBrowser and Xvfb are; Firefox where it, Node.js and
+    puppeteer-core (npm ci --prefix tests) are."""
     engines = [("chromium", "Chromium")]
     minibrowser = glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser")
     if minibrowser and shutil.which("WebKitWebDriver") and shutil.which("xvfb-run"):
         engines.append(("webkit", "WebKit"))
+    puppeteer = SOURCE_DIR / "tests" / "node_modules" / "puppeteer-core"
+    if shutil.which("firefox-esr") and shutil.which("node") and puppeteer.is_dir():
+        engines.append(("firefox", "Firefox"))
     return engines
 
 
