@@ -35,6 +35,7 @@ import fcntl
 import glob
 import gzip
 import hashlib
+import html.parser
 import json
 import math
 import os
@@ -43,11 +44,13 @@ import platform
 import random
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tarfile
 import tempfile
 import threading
+import time
 import zipfile
 
 import release
@@ -73,6 +76,7 @@ TIME_LIMIT = 180  # seconds for one run of a program or a quick tool
 TOOL_TIME_LIMIT = 1200  # seconds for lintian or rpmlint, which take a minute on two cores
 PAGE_TIME_LIMIT = 1800  # seconds for one of the page's tests, a browser's start among them
 WINE = ["env", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="]
+PAUSE_WATCHED = 1.0  # seconds that a program must still wait at its closing pause
 
 
 class Fault(Exception):
@@ -109,6 +113,48 @@ def how_it_ended(stdout, stderr, ending):
     return (
         f"{ending}; its output ended {stdout[-160:]!r}; its standard error ended {stderr[-160:]!r}"
     )
+
+
+def inside(name, top):
+    """A member's name must lie in the package's own folder: a relative path
+    under `top`, with no .. in it (an absolute /usr/... for an RPM)."""
+    path = pathlib.PurePosixPath(name)
+    if ".." in path.parts or not (path == pathlib.PurePosixPath(top) or path.is_relative_to(top)):
+        raise Fault(f"{name}: outside {top}/")
+
+
+def plain(name, mode):
+    """A member must be a plain file or a folder: no link, device or FIFO."""
+    if not (stat.S_ISREG(mode) or stat.S_ISDIR(mode)):
+        raise Fault(f"{name}: neither a file nor a folder (mode {mode:06o})")
+
+
+def once_each(names):
+    """No member twice: an unpacker keeps the last, a reader may read the first."""
+    twice = sorted({name for name in names if names.count(name) > 1})
+    if twice:
+        raise Fault(f"more than once: {' '.join(twice)}")
+
+
+class MetaPolicies(html.parser.HTMLParser):
+    """The Content-Security-Policy of each meta element of a page."""
+
+    def __init__(self):
+        super().__init__()
+        self.policies = []
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        if tag == "meta" and (attributes.get("http-equiv") or "").lower() == (
+            "content-security-policy"
+        ):
+            self.policies.append(attributes.get("content") or "")
+
+
+def meta_policies(page):
+    parser = MetaPolicies()
+    parser.feed(page)
+    return parser.policies
 
 
 def page_engines():
@@ -354,6 +400,55 @@ class PackageCheck:
             )
         return f"{len(pairs)} pairs, seed {self.seed}"
 
+    def pause_waits(self, command):
+        """The two numbers given, and the input kept open: the program must
+        show "Press Enter...", still be there PAUSE_WATCHED seconds later, and
+        end, with status 0, on the Enter that follows. A program that ends
+        early ends at once, so a slow machine cannot make a good one fail."""
+        with RUNNING:
+            process = subprocess.Popen(
+                command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+            )
+            output = []
+            reader = threading.Thread(
+                target=lambda: output.extend(iter(lambda: process.stdout.read1(4096), b""))
+            )
+            reader.start()
+            try:
+                process.stdin.write(b"26\n-19\n")
+                process.stdin.flush()
+                deadline = time.monotonic() + TIME_LIMIT
+                while b"Press Enter..." not in b"".join(output):
+                    if process.poll() is not None or time.monotonic() > deadline:
+                        raise Fault(
+                            how_it_ended(
+                                text_of(b"".join(output)),
+                                text_of(process.stderr.read())
+                                if process.poll() is not None
+                                else "",
+                                "no pause shown",
+                            )
+                        )
+                    time.sleep(0.01)
+                time.sleep(PAUSE_WATCHED)
+                if process.poll() is not None:
+                    raise Fault(
+                        f"it ended without waiting for Enter: {ending_of(process.returncode)}"
+                    )
+                process.stdin.write(b"\n")
+                process.stdin.close()
+                status = process.wait(timeout=TIME_LIMIT)
+                if status != 0:
+                    raise Fault(f"after the Enter: {ending_of(status)}")
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+                reader.join()
+                process.stdout.close()
+                process.stderr.close()
+        return f"still waiting after {PAUSE_WATCHED} s"
+
     def elf_checks(self, program, linking):
         row = self.row
         self.lines.append(f"  its program: {program.stat().st_size} bytes")
@@ -389,6 +484,7 @@ class PackageCheck:
             self.check(f"every transcript case, {where}", self.transcripts, command)
         where, command = self.runners(program, linking)[0]
         self.check(f"known answers, {where}", self.known_answers, command, RANDOM_PAIRS)
+        self.check(f"the closing pause waits for Enter, {where}", self.pause_waits, command)
         if linking == "static":
             build = SOURCE_DIR / f"build-package-linux-{row['machine']}"
             self.check(
@@ -585,12 +681,16 @@ class PackageCheck:
             raise Fault(result.stdout + result.stderr)
 
     def deb_members_as_given(self, members):
+        names = []
         for line in members.splitlines():
             modes, owners, *_, name = line.split()
+            names.append(name)
+            inside(name, ".")
             if owners != "root/root" or modes not in ("drwxr-xr-x", "-rwxr-xr-x", "-rw-r--r--"):
                 raise Fault(f"{name}: {modes} {owners}")
             if modes == "-rwxr-xr-x" and name != "./usr/bin/modinv":
                 raise Fault(f"{name}: {modes}, but it is no program")
+        once_each(names)
 
     def changelog_of_its_version(self, changelog):
         first = changelog.decode().splitlines()[0]
@@ -673,12 +773,17 @@ class PackageCheck:
             raise Fault(report)
 
     def rpm_files_as_given(self, dump):
+        names = []
         for line in dump.splitlines():
             name, _, _, _, mode, owner, group, *_ = line.split()
+            names.append(name)
+            inside(name, "/usr")
+            plain(name, int(mode, 8))
             mode = int(mode, 8) & 0o7777
             wanted = 0o755 if name in ("/usr/bin/modinv", "/usr/share/licenses/modinv") else 0o644
             if (owner, group, mode) != ("root", "root", wanted):
                 raise Fault(f"{name}: {mode:04o} {owner}/{group}")
+        once_each(names)
 
     def requires_promised(self, requires):
         for library, promise in (("GLIBC", self.glibc), ("GLIBCXX", self.glibcxx)):
@@ -692,10 +797,11 @@ class PackageCheck:
         with tarfile.open(self.path) as archive:
             members = archive.getmembers()
             self.check(
-                "its members: root's (0/0), 0755 and 0644",
+                f"its members: files and folders in {top}/, each once, root's (0/0),"
+                " 0755 and 0644",
                 self.archive_members_as_given,
                 members,
-                f"{top}/bin/modinv",
+                top,
             )
             files = {
                 member.name[len(top) + 1 :]: archive.extractfile(member).read()
@@ -728,9 +834,14 @@ class PackageCheck:
         program.chmod(0o755)
         self.elf_checks(program, "static")
 
-    def archive_members_as_given(self, members, program):
+    def archive_members_as_given(self, members, top):
         for member in members:
-            wanted = 0o755 if member.isdir() or member.name == program else 0o644
+            inside(member.name, top)
+            if not (member.isfile() or member.isdir()):
+                raise Fault(f"{member.name}: neither a file nor a folder ({member.type!r})")
+        once_each([member.name.rstrip("/") for member in members])
+        for member in members:
+            wanted = 0o755 if member.isdir() or member.name == f"{top}/bin/modinv" else 0o644
             if (member.uid, member.gid) != (0, 0) or member.mode != wanted:
                 raise Fault(f"{member.name}: {member.mode:04o}, owned by {member.uid}/{member.gid}")
 
@@ -750,7 +861,12 @@ class PackageCheck:
         top = self.package.file[: -len(".zip")]
         with zipfile.ZipFile(self.path) as archive:
             entries = archive.infolist()
-            self.check("nothing in it world-writable", self.zip_modes_as_given, entries)
+            self.check(
+                f"its members: files and folders in {top}/, each once, nothing world-writable",
+                self.zip_members_as_given,
+                entries,
+                top,
+            )
             files = {
                 entry.filename[len(top) + 1 :]: archive.read(entry)
                 for entry in entries
@@ -816,12 +932,47 @@ class PackageCheck:
             "every transcript case, under wine (qemu has no Windows)", self.transcripts, wine, True
         )
         self.check("known answers, under wine", self.known_answers, wine, RANDOM_PAIRS)
+        self.check("the closing pause waits for Enter, under wine", self.pause_waits, wine)
 
-    def zip_modes_as_given(self, entries):
+    def policy_forbids_requests(self, page):
+        """The page's own Content-Security-Policy, read as a browser reads its
+        meta element: nothing fetched or connected to (default-src 'none' and
+        no source list that loosens it), scripts and style by their hashes
+        alone, and no image but data: URLs."""
+        policies = meta_policies(page.decode("utf-8", "replace"))
+        if len(policies) != 1:
+            raise Fault(f"{len(policies)} Content-Security-Policy meta elements")
+        directives = {}
+        for directive in filter(str.strip, policies[0].split(";")):
+            name, *sources = directive.split()
+            directives[name.lower()] = sources
+        allowed = {
+            "default-src": lambda source: source == "'none'",
+            "script-src": lambda source: source.startswith("'sha256-")
+            or source == "'wasm-unsafe-eval'",
+            "style-src": lambda source: source.startswith("'sha256-"),
+            "img-src": lambda source: source == "data:",
+            "base-uri": lambda source: source == "'none'",
+            "form-action": lambda source: source == "'none'",
+        }
+        if directives.get("default-src") != ["'none'"]:
+            raise Fault(f"default-src is {directives.get('default-src')}, not 'none'")
+        for name, sources in directives.items():
+            fits = allowed.get(name)
+            loose = [source for source in sources if fits is None or not fits(source)]
+            if loose:
+                raise Fault(f"{name} allows {' '.join(loose)}")
+        return f"{len(directives)} directives"
+
+    def zip_members_as_given(self, entries, top):
         for entry in entries:
+            inside(entry.filename, top)
             mode = entry.external_attr >> 16
+            if mode:
+                plain(entry.filename, mode)
             if mode & 0o002:
                 raise Fault(f"{entry.filename}: {mode & 0o7777:04o}")
+        once_each([entry.filename.rstrip("/") for entry in entries])
 
     def pe_has(self, pe, words):
         for word in words:
@@ -860,6 +1011,11 @@ class PackageCheck:
     def web(self):
         page = self.path.read_bytes()
         self.check("no unfilled @NAME@", self.texts_filled_in, {"the page": page})
+        self.check(
+            "its Content-Security-Policy forbids every request, as the README promises",
+            self.policy_forbids_requests,
+            page,
+        )
         title = re.search(rb"<title>([^<]*)</title>", page)
         self.check(
             f"its title is modinv {self.file_version}",
@@ -959,6 +1115,18 @@ def sums_listed(folder):
     return listed
 
 
+def sums_failing(folder):
+    """SHA256SUMS read as a user reads it, by sha256sum --check: the names of
+    its lines whose sum is wrong (a file that it lists and that cannot be
+    opened is missing, which main names)."""
+    if not (folder / "SHA256SUMS").exists():
+        return []
+    ran = run(["sha256sum", "--check", "SHA256SUMS"], cwd=folder)
+    return [
+        line.rsplit(": ", 1)[0] for line in ran.stdout.splitlines() if line.endswith(": FAILED")
+    ]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument(
@@ -991,6 +1159,9 @@ def main():
     for name in listed:
         if name not in present:
             faults.append(f"check-packages: {name}: in the folder, as SHA256SUMS lists it: missing")
+    for name in sums_failing(folder):
+        if name in present:
+            faults.append(f"check-packages: {name}: sha256sum --check SHA256SUMS: FAILED")
     if not arguments.partial:
         for name in known:
             if name not in present and name not in listed:

@@ -348,6 +348,72 @@ def a_page_that_asks_for_more(work, original, broken):
     broken.write_bytes(page)
 
 
+# The closing pause's second read gone: after the integer's line the program
+# ends without waiting for Enter.
+PAUSE_WITHOUT_ENTER = (
+    "dialogue.cpp",
+    "        input_.get();\n        input_.get();\n",
+    "        input_.get();\n",
+)
+
+
+def a_pause_that_does_not_wait(work, original, broken):
+    program = build_program(work, "aarch64", [PAUSE_WITHOUT_ENTER])
+    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
+
+
+def a_deb_whose_pause_does_not_wait(work, original, broken):
+    program = build_program(work, "x86_64", [PAUSE_WITHOUT_ENTER], linking="dynamic")
+    repack_deb(original, broken, program_replaced(program))
+
+
+def a_page_without_its_policy(work, original, broken):
+    page = original.read_bytes()
+    start = page.index(b'<meta http-equiv="Content-Security-Policy"')
+    broken.write_bytes(page[:start] + page[page.index(b">", start) + 1 :])
+
+
+def a_page_whose_policy_allows_connections(work, original, broken):
+    page = original.read_bytes()
+    broken.write_bytes(page.replace(b"default-src 'none';", b"default-src 'none'; connect-src *;"))
+
+
+def members_added(original, broken, *added):
+    """The archive with members added after its own: (name, type, link) each,
+    TOP in a name standing for the archive's folder."""
+    with tarfile.open(original) as source, tarfile.open(broken, "w:gz") as target:
+        top = source.getmembers()[0].name.split("/")[0]
+        for member in source.getmembers():
+            target.addfile(member, source.extractfile(member) if member.isfile() else None)
+        for name, kind, link in added:
+            member = tarfile.TarInfo(name.replace("TOP", top))
+            member.type, member.linkname, member.mode = kind, link, 0o644
+            target.addfile(member)
+
+
+def a_link_to_etc(work, original, broken):
+    members_added(original, broken, ("TOP/etc", tarfile.SYMTYPE, "/etc"))
+
+
+def a_second_program_that_is_a_shell(work, original, broken):
+    members_added(original, broken, ("TOP/bin/modinv", tarfile.SYMTYPE, "/bin/sh"))
+
+
+def a_member_outside_its_folder(work, original, broken):
+    members_added(original, broken, ("TOP/../escaped", tarfile.DIRTYPE, ""))
+
+
+def a_fifo(work, original, broken):
+    members_added(original, broken, ("TOP/bin/pipe", tarfile.FIFOTYPE, ""))
+
+
+def a_zip_member_outside_its_folder(work, original, broken):
+    with zipfile.ZipFile(original) as source, zipfile.ZipFile(broken, "w") as target:
+        for entry in source.infolist():
+            target.writestr(entry, source.read(entry))
+        target.writestr("../escaped.txt", b"out of the folder\n")
+
+
 BREAKAGES = [
     (
         "the Euclidean loop gives up after 20 rounds",
@@ -451,6 +517,50 @@ BREAKAGES = [
         f"its README.txt is of {VERSION}",
     ),
     (
+        "a program whose closing pause does not wait for Enter",
+        "linux-aarch64",
+        a_pause_that_does_not_wait,
+        "the closing pause waits for Enter",
+    ),
+    (
+        "a .deb whose program's closing pause does not wait for Enter",
+        "deb-amd64",
+        a_deb_whose_pause_does_not_wait,
+        "the closing pause waits for Enter",
+    ),
+    (
+        "a page without its Content-Security-Policy",
+        "web",
+        a_page_without_its_policy,
+        "its Content-Security-Policy forbids every request",
+    ),
+    (
+        "a page whose Content-Security-Policy allows connections",
+        "web",
+        a_page_whose_policy_allows_connections,
+        "its Content-Security-Policy forbids every request",
+    ),
+    ("an archive with a link to /etc", "linux-i686", a_link_to_etc, "its members"),
+    (
+        "an archive whose second bin/modinv is a link to /bin/sh",
+        "linux-x86_64",
+        a_second_program_that_is_a_shell,
+        "its members",
+    ),
+    (
+        "an archive with a member outside its folder",
+        "linux-armv7l",
+        a_member_outside_its_folder,
+        "its members",
+    ),
+    ("an archive with a FIFO", "linux-s390x", a_fifo, "its members"),
+    (
+        "a zip with a member outside its folder",
+        "windows",
+        a_zip_member_outside_its_folder,
+        "its members",
+    ),
+    (
         "a page that asks for an image from elsewhere",
         "web",
         a_page_that_asks_for_more,
@@ -473,6 +583,13 @@ FOLDER_BREAKAGES = [
         "rpm-x86_64",
         lambda digest, name: f"{'0' * 64}  {name}\n",
         "its sum in SHA256SUMS",
+        True,
+    ),
+    (
+        "a wrong sum in the first of two lines for a package",
+        "deb-armhf",
+        lambda digest, name: f"{'0' * 64}  {name}\n{digest}  {name}\n",
+        "sha256sum --check SHA256SUMS",
         True,
     ),
     (
