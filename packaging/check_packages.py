@@ -53,6 +53,13 @@ import threading
 import time
 import zipfile
 
+from elftools.common.exceptions import ELFError
+from elftools.elf.constants import P_FLAGS
+from elftools.elf.elffile import ELFFile
+from elftools.elf.enums import ENUM_DT_FLAGS, ENUM_DT_FLAGS_1
+from elftools.elf.gnuversions import GNUVerNeedSection
+import pefile
+
 import release
 
 SOURCE_DIR = release.SOURCE_DIR
@@ -134,6 +141,35 @@ def once_each(names):
     twice = sorted({name for name in names if names.count(name) > 1})
     if twice:
         raise Fault(f"more than once: {' '.join(twice)}")
+
+
+@contextlib.contextmanager
+def open_elf(path):
+    with open(path, "rb") as file:
+        yield ELFFile(file)
+
+
+def notes_of(path):
+    """Each note of an ELF file's note segments, as (type, description)."""
+    with open_elf(path) as elf:
+        return [
+            (note["n_type"], note["n_desc"])
+            for segment in elf.iter_segments()
+            if segment["p_type"] == "PT_NOTE"
+            for note in segment.iter_notes()
+        ]
+
+
+def coff_symbols(path):
+    """The names in a Windows object's symbol table, as mingw's nm lists them."""
+    return {line.split()[-1] for line in output_of(["x86_64-w64-mingw32-nm", path]).splitlines()}
+
+
+def elf_symbols(path):
+    """The names in an object's symbol table, those it calls among them."""
+    with open_elf(path) as elf:
+        table = elf.get_section_by_name(".symtab")
+        return {symbol.name for symbol in table.iter_symbols()} if table else set()
 
 
 class MetaPolicies(html.parser.HTMLParser):
@@ -452,13 +488,17 @@ class PackageCheck:
     def elf_checks(self, program, linking):
         row = self.row
         self.lines.append(f"  its program: {program.stat().st_size} bytes")
-        header = output_of(["readelf", "--file-header", "--wide", program])
-        found = re.search(r"^\s*Machine:\s*(.*)$", header, re.MULTILINE)
+        with open_elf(program) as elf:
+            self.check(
+                f"its program is for {row['machine']} ({row['elf']})",
+                self.same,
+                elf["e_machine"],
+                row["elf"],
+            )
         self.check(
-            f"its program is for {row['machine']} ({row['elf']})",
-            self.same,
-            found.group(1).strip() if found else header[:80],
-            row["elf"],
+            "the release build's: stripped, with no debugging information",
+            self.stripped,
+            program,
         )
         self.check(f"it starts on Linux {row['kernel']} and later", self.kernel_at_most, program)
         if linking == "dynamic":
@@ -497,7 +537,7 @@ class PackageCheck:
                 "the stack protector, in the objects of that build",
                 self.protector_compiled_in,
                 build,
-                ["readelf", "--symbols", "--wide"],
+                elf_symbols,
             )
 
     def runners(self, program, linking):
@@ -529,13 +569,23 @@ class PackageCheck:
         ]
 
     def kernel_at_most(self, program):
-        notes = output_of(["readelf", "--notes", "--wide", program])
-        found = re.search(r"OS: Linux, ABI: ([0-9.]+)", notes)
-        if not found:
-            raise Fault("no ABI note")
-        if version_tuple(found.group(1))[:2] > version_tuple(self.row["kernel"]):
-            raise Fault(f"it needs Linux {found.group(1)}")
-        return f"its note says {found.group(1)}"
+        tags = [desc for kind, desc in notes_of(program) if kind == "NT_GNU_ABI_TAG"]
+        if not tags or tags[0]["abi_os"] != "ELF_NOTE_OS_LINUX":
+            raise Fault("no ABI note for Linux")
+        kernel = (tags[0]["abi_major"], tags[0]["abi_minor"])
+        if kernel > version_tuple(self.row["kernel"]):
+            raise Fault(f"it needs Linux {'.'.join(map(str, kernel))}")
+        return f"its note says {'.'.join(map(str, kernel))}"
+
+    def stripped(self, program):
+        with open_elf(program) as elf:
+            found = [
+                section.name
+                for section in elf.iter_sections()
+                if section.name == ".symtab" or section.name.startswith((".debug", ".zdebug"))
+            ]
+        if found:
+            raise Fault(f"it has {' '.join(found)}")
 
     def dynamic_hardened(self, program):
         report = run(["hardening-check", str(program)]).stdout
@@ -549,32 +599,57 @@ class PackageCheck:
                 raise Fault(f"{verdict} is not yes:\n{report}")
 
     def symbol_versions_promised(self, program):
-        needed = output_of(["readelf", "--version-info", "--wide", program])
+        with open_elf(program) as elf:
+            section = next(
+                (s for s in elf.iter_sections() if isinstance(s, GNUVerNeedSection)), None
+            )
+            needed = (
+                [
+                    auxiliary.name
+                    for _, auxiliaries in section.iter_versions()
+                    for auxiliary in auxiliaries
+                ]
+                if section
+                else []
+            )
         newest = {}
         for library, promise in (("GLIBC", self.glibc), ("GLIBCXX", self.glibcxx)):
-            versions = [version_tuple(v) for v in re.findall(rf"Name: {library}_([0-9.]+)", needed)]
+            versions = [
+                version_tuple(name.split("_", 1)[1])
+                for name in needed
+                if name.startswith(f"{library}_") and name.split("_", 1)[1][:1].isdigit()
+            ]
             newest[library] = max(versions, default=(0,))
             if newest[library] > promise:
                 raise Fault(f"it asks for {library}_{'.'.join(map(str, newest[library]))}")
         return ", ".join(f"{name}_{'.'.join(map(str, v))}" for name, v in newest.items())
 
     def static_hardened(self, program):
-        headers = output_of(
-            ["readelf", "--file-header", "--program-headers", "--dynamic", "--wide", program]
-        )
-        if re.search(r"INTERP|\(NEEDED\)", headers):
+        with open_elf(program) as elf:
+            segments = {segment["p_type"] for segment in elf.iter_segments()}
+            dynamic = elf.get_section_by_name(".dynamic")
+            tags = {}
+            for tag in dynamic.iter_tags() if dynamic else ():
+                tags.setdefault(tag.entry.d_tag, []).append(tag.entry.d_val)
+            kind = elf["e_type"]
+        if "PT_INTERP" in segments or "DT_NEEDED" in tags:
             raise Fault("it needs an interpreter or a library")
-        if "GNU_RELRO" not in headers:
+        if "PT_GNU_RELRO" not in segments:
             raise Fault("no RELRO")
         if self.row["static-pie"] == "yes":
-            for pattern, missing in (
-                (r"Type: +DYN ", "not position-independent"),
-                (r"\(FLAGS\) +BIND_NOW", "no immediate binding"),
-                (r"Flags: NOW PIE", "not flagged PIE"),
+            flags = sum(tags.get("DT_FLAGS", []))
+            flags_1 = sum(tags.get("DT_FLAGS_1", []))
+            for holds, missing in (
+                (kind == "ET_DYN", "not position-independent"),
+                (flags & ENUM_DT_FLAGS["DF_BIND_NOW"], "no immediate binding"),
+                (
+                    flags_1 & ENUM_DT_FLAGS_1["DF_1_NOW"] and flags_1 & ENUM_DT_FLAGS_1["DF_1_PIE"],
+                    "not flagged PIE",
+                ),
             ):
-                if not re.search(pattern, headers):
+                if not holds:
                     raise Fault(missing)
-        elif not re.search(r"Type: +EXEC ", headers):
+        elif kind != "ET_EXEC":
             raise Fault("not a program at a fixed address")
 
     def same_build_id(self, program, built):
@@ -582,23 +657,26 @@ class PackageCheck:
             raise Fault(f"{built} is not here (make-packages.sh leaves it)")
         ids = []
         for elf in (program, built):
-            found = re.search(r"Build ID: ([0-9a-f]+)", output_of(["readelf", "--notes", elf]))
-            ids.append(found.group(1) if found else "none")
+            found = [desc for kind, desc in notes_of(elf) if kind == "NT_GNU_BUILD_ID"]
+            ids.append(found[0] if found else "none")
         if ids[0] != ids[1]:
             raise Fault(f"its build-id is {ids[0]}, the build's {ids[1]}")
         return ids[0]
 
-    def protector_compiled_in(self, build, symbols):
-        objects = sorted((build / "src" / "CMakeFiles").glob("*.dir/*.o*"))
+    def protector_compiled_in(self, build, symbols_of):
+        folder = build / "src" / "CMakeFiles"
+        objects = sorted([*folder.glob("*.dir/*.o"), *folder.glob("*.dir/*.obj")])
         for found in objects:
-            if "__stack_chk_fail" in output_of([*symbols, found]):
+            # i686's position-independent code calls __stack_chk_fail_local.
+            if any(name.startswith("__stack_chk_fail") for name in symbols_of(found)):
                 return f"{found.relative_to(build)} among others"
         raise Fault(f"no object of ours in {build} calls __stack_chk_fail")
 
     def stack_not_executable(self, program):
-        headers = output_of(["readelf", "--program-headers", "--wide", program])
-        if not re.search(r"GNU_STACK .* RW +0x", headers):
-            raise Fault("the stack is executable")
+        with open_elf(program) as elf:
+            stacks = [s for s in elf.iter_segments() if s["p_type"] == "PT_GNU_STACK"]
+            if not stacks or stacks[0]["p_flags"] & P_FLAGS.PF_X:
+                raise Fault("the stack is executable, or has no GNU_STACK")
 
     # Each kind.
 
@@ -899,13 +977,18 @@ class PackageCheck:
         program = self.work / "modinv.exe"
         program.write_bytes(files["modinv.exe"])
         self.lines.append(f"  its program: {len(files['modinv.exe'])} bytes")
-        pe = output_of(["x86_64-w64-mingw32-objdump", "-p", program])
-        self.check("x86-64 Windows", self.pe_has, pe, ["file format pei-x86-64"])
+        pe = pefile.PE(data=files["modinv.exe"])
+        self.check(
+            "x86-64 Windows",
+            self.same,
+            pefile.MACHINE_TYPE.get(pe.FILE_HEADER.Machine),
+            "IMAGE_FILE_MACHINE_AMD64",
+        )
         self.check(
             "a console program, which opens a console when double-clicked",
-            self.pe_has,
-            pe,
-            ["(Windows CUI)"],
+            self.same,
+            pefile.SUBSYSTEM_TYPE.get(pe.OPTIONAL_HEADER.Subsystem),
+            "IMAGE_SUBSYSTEM_WINDOWS_CUI",
         )
         self.check(
             "ASLR and NX: DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT",
@@ -925,7 +1008,7 @@ class PackageCheck:
             "the stack protector, in the objects of that build",
             self.protector_compiled_in,
             build,
-            ["x86_64-w64-mingw32-nm"],
+            coff_symbols,
         )
         wine = [*WINE, "wine", str(program)]
         self.check(
@@ -974,13 +1057,13 @@ class PackageCheck:
                 raise Fault(f"{entry.filename}: {mode & 0o7777:04o}")
         once_each([entry.filename.rstrip("/") for entry in entries])
 
-    def pe_has(self, pe, words):
-        for word in words:
-            if word not in pe:
-                raise Fault(f"objdump -p shows no {word}")
+    def pe_has(self, pe, characteristics):
+        for name in characteristics:
+            if not getattr(pe.OPTIONAL_HEADER, f"IMAGE_DLLCHARACTERISTICS_{name}"):
+                raise Fault(f"its DllCharacteristics lack {name}")
 
     def windows_imports_only(self, pe):
-        imports = re.findall(r"^\s*DLL Name: (\S+)", pe, re.MULTILINE)
+        imports = [entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
         for dll in imports:
             if dll.lower() not in (
                 "kernel32.dll",
@@ -996,11 +1079,8 @@ class PackageCheck:
         if not built.exists():
             raise Fault(f"{built} is not here (make-packages.sh leaves it)")
         # The linker and strip stamp a PE file with SOURCE_DATE_EPOCH, which
-        # the shipped program's header gives (the PE header's offset is at
-        # 0x3c, its time stamp 8 bytes in).
-        shipped = program.read_bytes()
-        header = int.from_bytes(shipped[0x3C:0x40], "little")
-        stamp = int.from_bytes(shipped[header + 8 : header + 12], "little")
+        # the shipped program's file header gives.
+        stamp = pefile.PE(str(program), fast_load=True).FILE_HEADER.TimeDateStamp
         stripped = self.work / "built.exe"
         output_of(
             ["env", f"SOURCE_DATE_EPOCH={stamp}", "x86_64-w64-mingw32-strip", "-o", stripped, built]
@@ -1096,7 +1176,7 @@ class PackageCheck:
             return True
         except PackageFailed:
             return False
-        except (subprocess.SubprocessError, OSError) as error:
+        except (subprocess.SubprocessError, OSError, ELFError, pefile.PEFormatError) as error:
             self.lines.append(f"check-packages: {self.package.file}: its check stopped: {error}")
             return False
 

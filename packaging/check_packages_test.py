@@ -24,6 +24,8 @@ import tarfile
 import tempfile
 import zipfile
 
+import pefile
+
 import release
 
 SOURCE_DIR = release.SOURCE_DIR
@@ -44,7 +46,9 @@ def package_file(name):
 HARDENED = ["-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-Wl,-z,relro,-z,now"]
 
 
-def build_program(work, machine, edits=(), flags=(), linking="static", extra_source=None):
+def build_program(
+    work, machine, edits=(), flags=(), linking="static", extra_source=None, strip=True
+):
     """The program for `machine`, from the sources with each (file, old, new)
     of `edits` made, with the package's hardening and `flags`."""
     row = release.machine(machine)
@@ -69,7 +73,8 @@ def build_program(work, machine, edits=(), flags=(), linking="static", extra_sou
         linked = ["-static"]
     program = sources / "modinv"
     subprocess.run(
-        [compiler, "-std=c++17", *HARDENED, *linked, *flags, *files, "-o", str(program), "-s"],
+        [compiler, "-std=c++17", *HARDENED, *linked, *flags, *files, "-o", str(program)]
+        + (["-s"] if strip else []),
         check=True,
         capture_output=True,
     )
@@ -158,9 +163,9 @@ def pe_subsystem_gui(name, content):
     """A console program turned into a GUI one: the PE header's Subsystem field."""
     if not name.endswith(".exe"):
         return content
-    header = int.from_bytes(content[0x3C:0x40], "little")
-    subsystem = header + 24 + 68  # the optional header starts 24 bytes after "PE\0\0"
-    return content[:subsystem] + (2).to_bytes(2, "little") + content[subsystem + 2 :]
+    pe = pefile.PE(data=content)
+    pe.OPTIONAL_HEADER.Subsystem = pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]
+    return bytes(pe.write())
 
 
 def zip_readme_of(version):
@@ -357,6 +362,11 @@ PAUSE_WITHOUT_ENTER = (
 )
 
 
+def a_debug_build(work, original, broken):
+    program = build_program(work, "ppc64le", flags=["-O0", "-g"], strip=False)
+    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
+
+
 def a_pause_that_does_not_wait(work, original, broken):
     program = build_program(work, "aarch64", [PAUSE_WITHOUT_ENTER])
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
@@ -515,6 +525,12 @@ BREAKAGES = [
         "windows",
         zip_readme_of_another_version,
         f"its README.txt is of {VERSION}",
+    ),
+    (
+        "a program built without optimisation, with debugging information, not stripped",
+        "linux-ppc64le",
+        a_debug_build,
+        "the release build's: stripped, with no debugging information",
     ),
     (
         "a program whose closing pause does not wait for Enter",

@@ -90,7 +90,8 @@ MAKE_KIND_NEEDS = {
     "windows": ["g++-mingw-w64-x86-64"],
     "web": ["emscripten"],
 }
-CHECK_NEEDS = ["python3", "binutils", "file"]
+# Debian's Python reads the programs, with pyelftools and pefile.
+CHECK_NEEDS = ["python3", "python3-pyelftools", "python3-pefile", "binutils", "file"]
 CHECK_KIND_NEEDS = {
     "deb": ["lintian", "devscripts", "qemu-user"],
     "rpm": ["rpm", "rpmlint", "cpio", "devscripts", "qemu-user"],
