@@ -362,6 +362,12 @@ PAUSE_WITHOUT_ENTER = (
 )
 
 
+def built_with_bit_manipulation(work, original, broken):
+    """For RISC-V's Zba, Zbb and Zbs, which RV64GC lacks and qemu's rv64 has."""
+    program = build_program(work, "riscv64", flags=["-march=rv64gc_zba_zbb_zbs"])
+    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
+
+
 def a_debug_build(work, original, broken):
     program = build_program(work, "ppc64le", flags=["-O0", "-g"], strip=False)
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
@@ -525,6 +531,12 @@ BREAKAGES = [
         "windows",
         zip_readme_of_another_version,
         f"its README.txt is of {VERSION}",
+    ),
+    (
+        "built for RV64GC with the bit-manipulation extensions",
+        "linux-riscv64",
+        built_with_bit_manipulation,
+        "every transcript case, on the oldest processor promised",
     ),
     (
         "a program built without optimisation, with debugging information, not stripped",
