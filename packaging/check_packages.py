@@ -36,6 +36,7 @@ import glob
 import gzip
 import hashlib
 import html.parser
+import io
 import json
 import math
 import os
@@ -70,6 +71,7 @@ HOST = platform.machine()
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
 PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
+CPACK_FIELDS = SOURCE_DIR / "packaging" / "cpack-fields.cmake"
 RANDOM_PAIRS = 300  # known answers computed here, for each program
 RANDOM_PAIRS_IN_BROWSER = 40  # each a run typed into the page, some 0.3 s
 # At most as many programs and tools run at once as this process may use
@@ -696,6 +698,13 @@ class PackageCheck:
             self.depends_promised,
             self.deb_field("Depends"),
         )
+        build = SOURCE_DIR / f"build-package-deb-{row['machine']}"
+        self.check(
+            f"its control file as {build.name} set it (packaging/CMakeLists.txt)",
+            self.control_as_set,
+            build / "CPackConfig.cmake",
+        )
+        self.check("no maintainer script: control and md5sums alone", self.no_scripts)
         members = output_of(["dpkg-deb", "--contents", path])
         self.check("its members: root's, 0755 and 0644", self.deb_members_as_given, members)
         unpacked = self.work / "unpacked"
@@ -736,6 +745,35 @@ class PackageCheck:
         self.check(f"its manual page is of {self.file_version}", self.manual_of_its_version, page)
         self.check("lintian: no error, no warning", self.lintian_clean)
         self.elf_checks(unpacked / "usr/bin/modinv", "dynamic")
+
+    def control_as_set(self, config):
+        if not config.exists():
+            raise Fault(f"{config} is not here (make-packages.sh leaves it)")
+        fields = json.loads(output_of(["cmake", "-D", f"CONFIG={config}", "-P", CPACK_FIELDS]))
+        description = fields["CPACK_PACKAGE_DESCRIPTION"].split()
+        for field, wanted in (
+            ("Package", fields["CPACK_PACKAGE_NAME"]),
+            ("Maintainer", fields["CPACK_DEBIAN_PACKAGE_MAINTAINER"]),
+            ("Section", fields["CPACK_DEBIAN_PACKAGE_SECTION"]),
+            ("Priority", fields["CPACK_DEBIAN_PACKAGE_PRIORITY"]),
+            (
+                "Description",
+                " ".join([fields["CPACK_PACKAGE_DESCRIPTION_SUMMARY"], *description]),
+            ),
+        ):
+            found = " ".join(self.deb_field(field).split())
+            if found != wanted:
+                raise Fault(f"{field}: {found!r}, set as {wanted!r}")
+        return f"{len(fields)} fields"
+
+    def no_scripts(self):
+        control = subprocess.run(
+            ["dpkg-deb", "--ctrl-tarfile", str(self.path)], capture_output=True, check=True
+        ).stdout
+        with tarfile.open(fileobj=io.BytesIO(control)) as members:
+            names = sorted(member.name for member in members if not member.isdir())
+        if names != ["./control", "./md5sums"]:
+            raise Fault(f"its control archive holds {' '.join(names)}")
 
     def deb_field(self, name):
         return output_of(["dpkg-deb", "--field", self.path, name]).strip()

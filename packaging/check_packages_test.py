@@ -368,6 +368,35 @@ def built_with_bit_manipulation(work, original, broken):
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
+def a_maintainer_script(work, original, broken):
+    def change(folder):
+        script = folder / "DEBIAN" / "postinst"
+        script.write_text("#!/bin/sh\nset -e\necho installed\n")
+        script.chmod(0o755)
+
+    repack_deb(original, broken, change)
+
+
+def another_maintainer(work, original, broken):
+    def change(folder):
+        control = folder / "DEBIAN" / "control"
+        lines = control.read_text().splitlines(keepends=True)
+        control.write_text(
+            "".join(
+                "Maintainer: Somebody Else <else@example.org>\n"
+                if line.startswith("Maintainer:")
+                else line
+                for line in lines
+            )
+        )
+
+    repack_deb(original, broken, change)
+
+
+def another_summary(work, original, broken):
+    repack_deb(original, broken, in_control("Description: multiplicative", "Description: additive"))
+
+
 def a_debug_build(work, original, broken):
     program = build_program(work, "ppc64le", flags=["-O0", "-g"], strip=False)
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
@@ -532,6 +561,14 @@ BREAKAGES = [
         zip_readme_of_another_version,
         f"its README.txt is of {VERSION}",
     ),
+    (
+        "a .deb with a maintainer script",
+        "deb-arm64",
+        a_maintainer_script,
+        "no maintainer script",
+    ),
+    ("a .deb of another maintainer", "deb-amd64", another_maintainer, "its control file as"),
+    ("a .deb with another summary", "deb-armhf", another_summary, "its control file as"),
     (
         "built for RV64GC with the bit-manipulation extensions",
         "linux-riscv64",
