@@ -86,6 +86,7 @@ TOOL_TIME_LIMIT = 1200  # seconds for lintian or rpmlint, which take a minute on
 PAGE_TIME_LIMIT = 1800  # seconds for one of the page's tests, a browser's start among them
 WINE = ["env", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="]
 PAUSE_WATCHED = 1.0  # seconds that a program must still wait at its closing pause
+SKIPPED = 77  # the status of a test that cannot run here
 
 
 class Fault(Exception):
@@ -438,6 +439,19 @@ class PackageCheck:
             )
         return f"{len(pairs)} pairs, seed {self.seed}"
 
+    def on_a_terminal(self, command):
+        """tests/terminal_test.py: the worked example typed key by key on a
+        pseudo-terminal, each answer once its prompt shows."""
+        ran = run(
+            [sys.executable, str(SOURCE_DIR / "tests" / "terminal_test.py"), *command],
+            timeout=TIME_LIMIT,
+        )
+        if ran.returncode == SKIPPED:
+            return "no pseudo-terminal here"
+        if ran.returncode != 0:
+            raise Fault((ran.stdout + ran.stderr).strip() or ending_of(ran.returncode))
+        return "each prompt shown before its answer"
+
     def pause_waits(self, command):
         """The two numbers given, and the input kept open: the program must
         show "Press Enter...", still be there PAUSE_WATCHED seconds later, and
@@ -526,6 +540,7 @@ class PackageCheck:
             self.check(f"every transcript case, {where}", self.transcripts, command)
         where, command = self.runners(program, linking)[0]
         self.check(f"known answers, {where}", self.known_answers, command, RANDOM_PAIRS)
+        self.check(f"the worked example typed on a terminal, {where}", self.on_a_terminal, command)
         self.check(f"the closing pause waits for Enter, {where}", self.pause_waits, command)
         if linking == "static":
             build = SOURCE_DIR / f"build-package-linux-{row['machine']}"
@@ -1150,6 +1165,17 @@ class PackageCheck:
             f"{archive}/bin/modinv",
             reference,
         )
+        # The page is held to that program's screens, so the program must
+        # give every transcript case first. If it does not, its archive's
+        # own check names the fault, and the page is not checked against it.
+        try:
+            self.transcripts([str(reference)])
+        except Fault as fault:
+            self.lines.append(
+                f"  not checked further: {archive}.tar.gz's program, the page's terminal,"
+                f" fails a transcript case ({str(fault).splitlines()[0]}); its own check names it"
+            )
+            return
         for engine, name in page_engines():
             for mode, what in (
                 ("transcripts", f"every typeable transcript case and its steps, in {name}"),

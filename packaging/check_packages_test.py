@@ -230,6 +230,28 @@ def four_modulo_seven_wrong(work, original, broken):
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
+def a_prompt_never_flushed(work, original, broken):
+    """Through a pipe the output is the same, all of it written at the end;
+    on a terminal the prompts never show before the program waits."""
+    program = build_program(
+        work,
+        "i686",
+        [
+            (
+                "dialogue.cpp",
+                "        output_.flush();\n        return outputHolds();",
+                "        return outputHolds();",
+            )
+        ],
+    )
+    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
+
+
+def a_message_changed_here(work, original, broken):
+    program = build_program(work, "x86_64", [("dialogue.cpp", "Press Enter...", "Press Enter..!")])
+    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
+
+
 def a_message_changed(work, original, broken):
     program = build_program(work, "ppc64le", [("dialogue.cpp", "Press Enter...", "Press Enter..!")])
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
@@ -562,6 +584,19 @@ BREAKAGES = [
         f"its README.txt is of {VERSION}",
     ),
     (
+        "the x86_64 archive's message changed, with the page beside it, which is not to blame",
+        "linux-x86_64",
+        a_message_changed_here,
+        "every transcript case",
+        "web",
+    ),
+    (
+        "a program that flushes no prompt before it reads",
+        "linux-i686",
+        a_prompt_never_flushed,
+        "the worked example typed on a terminal",
+    ),
+    (
         "a .deb with a maintainer script",
         "deb-arm64",
         a_maintainer_script,
@@ -698,14 +733,28 @@ def check_fails_naming(folder, culprit, check, partial):
 
 
 def try_breakage(work, dist, row):
-    what, name, breaks, check = row
+    what, name, breaks, check, *innocent = row
     original = dist / package_file(name)
     broken = pathlib.Path(tempfile.mkdtemp(dir=work)) / original.name
     breaks(work, original, broken)
-    # The page is checked against the program of this machine's archive.
+    # The page is checked against the program of this machine's archive; a
+    # row may name a package, as made, to check beside the broken one, which
+    # the check must not blame.
     beside = dist / package_file(f"linux-{platform.machine()}") if name == "web" else None
+    beside = dist / package_file(innocent[0]) if innocent else beside
     folder = folder_of(work, original.name, broken.read_bytes(), beside=beside)
-    return what, original.name, check_fails_naming(folder, original.name, check, partial=True)
+    fault = check_fails_naming(folder, original.name, check, partial=True)
+    if not fault and innocent:
+        fault = check_spares(folder, beside.name)
+    return what, original.name, fault
+
+
+def check_spares(folder, innocent):
+    ran = subprocess.run(CHECK + ["--partial", str(folder)], capture_output=True, text=True)
+    blamed = [
+        line for line in ran.stdout.splitlines() if line.startswith(f"check-packages: {innocent}:")
+    ]
+    return f"the check blamed {innocent} too:\n" + "\n".join(blamed) if blamed else None
 
 
 def try_folder_breakage(work, dist, row):
