@@ -540,8 +540,8 @@ class PackageCheck:
             self.check(f"every transcript case, {where}", self.transcripts, command)
         where, command = self.runners(program, linking)[0]
         self.check(f"known answers, {where}", self.known_answers, command, RANDOM_PAIRS)
-        self.check(f"the worked example typed on a terminal, {where}", self.on_a_terminal, command)
         self.check(f"the closing pause waits for Enter, {where}", self.pause_waits, command)
+        self.check(f"the worked example typed on a terminal, {where}", self.on_a_terminal, command)
         if linking == "static":
             build = SOURCE_DIR / f"build-package-linux-{row['machine']}"
             self.check(

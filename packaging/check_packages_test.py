@@ -230,18 +230,20 @@ def four_modulo_seven_wrong(work, original, broken):
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
-def a_prompt_never_flushed(work, original, broken):
-    """Through a pipe the output is the same, all of it written at the end;
-    on a terminal the prompts never show before the program waits."""
+def bold_on_a_terminal(work, original, broken):
+    """Through a pipe the output is the same; on a terminal it starts with an
+    escape sequence that no transcript shows."""
     program = build_program(
         work,
         "i686",
         [
+            ("main.cpp", "#include <cstdio>\n", "#include <cstdio>\n#include <unistd.h>\n"),
             (
-                "dialogue.cpp",
-                "        output_.flush();\n        return outputHolds();",
-                "        return outputHolds();",
-            )
+                "main.cpp",
+                "    StdioBuffer keyboard(stdin);\n",
+                '    if (isatty(1) != 0) {\n        std::fputs("\\033[1m", stdout);\n    }\n'
+                "    StdioBuffer keyboard(stdin);\n",
+            ),
         ],
     )
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
@@ -591,9 +593,9 @@ BREAKAGES = [
         "web",
     ),
     (
-        "a program that flushes no prompt before it reads",
+        "a program that writes an escape sequence on a terminal alone",
         "linux-i686",
-        a_prompt_never_flushed,
+        bold_on_a_terminal,
         "the worked example typed on a terminal",
     ),
     (
