@@ -154,6 +154,7 @@
   // The steps of the extended Euclidean algorithm that page_main.cpp sends
   // once the dialogue has the pair: the modulus, the integer, their greatest
   // common divisor, the outcome and the inverse, then four numbers a row.
+  // The outcomes in the order of src/euclidean_steps.h's InverseOutcome.
   const OUTCOMES = ["found", "integerIsZero", "notCoprime", "modulusIsOne"];
 
   function inFormula(number) {
