@@ -1,27 +1,36 @@
 """Checks a release of modinv as its users get it: every package in a folder
 (dist/ by default), each file in it, and the program in each, run on this
-machine, natively, under qemu-user or under wine, or in Chromium for the page.
+machine, natively, under qemu-user or under wine, or, for the page, in every
+browser engine installed (tests/page_test.py).
 
-For every package: its sum in SHA256SUMS; that it is one that make-packages.sh
-makes (packaging/release.py); its members, their owners (root) and modes (0755
-and 0644, nothing world-writable); no unfilled @NAME@ in any text; the version
-of its name in its metadata, its manual page and its README; its copyright
-file the same as packaging/copyright. For every program: its machine, its
-hardening, the oldest kernel it needs, the newest glibc and libstdc++ it asks
-for against what docs/packaging.md promises, every transcript case of
-tests/transcripts/, on the oldest processor that packaging/architectures.txt
-promises where qemu has a model of it, and a table of known answers, the
-limits, the longest remainder chain and a few hundred pairs whose inverse
-Python computes here, through the program's own dialogue. A release folder
-must hold every package that make-packages.sh makes, unless --partial.
+For every package: its sum in SHA256SUMS, as sha256sum --check reads it too;
+that it is one that make-packages.sh makes (packaging/release.py); its
+members, each a plain file or folder inside the package's folder, once, with
+their owners (root) and modes (0755 and 0644, nothing world-writable); no
+unfilled @NAME@ in any text; the version of its name in its metadata, its
+manual page and its README; a .deb's control file as its build set it, and
+no maintainer script; its copyright file the same as packaging/copyright;
+the page's Content-Security-Policy. For every program, read with pyelftools
+or pefile: its machine, the release build's (stripped, no debugging
+information), its hardening, the oldest kernel it needs, the newest glibc
+and libstdc++ it asks for against what docs/packaging.md promises, every
+transcript case of tests/transcripts/, on the oldest processor that
+packaging/architectures.txt promises where qemu has a model of it, a table
+of known answers (the limits, the longest remainder chain and a few hundred
+pairs whose inverse Python computes here) through the program's own
+dialogue, its closing pause, and the worked example on a pseudo-terminal. A
+release folder must hold every package that make-packages.sh makes, unless
+--partial. No more programs run at once than there are cores to run them.
 
 What it needs beside the packages: the sources (the tests, the table of
-machines, the copyright file, docs/packaging.md's promise), and the build folders
-that make-packages.sh leaves beside them for the stack protector of the
-static programs, which their stripped programs cannot show: the check proves
-that each shipped program is the very one of that build, by its build-id (the
-zip's, by its bytes once the build's is stripped), and reads the protector in
-the build's objects. The Debian packages it needs: release.py needs check.
+machines, the copyright file, docs/packaging.md's promise), and the build
+folders that make-packages.sh leaves beside them: for the stack protector of
+the static programs, which their stripped programs cannot show (the check
+proves that each shipped program is the very one of that build, by its
+build-id, the zip's by its bytes once the build's is stripped, and reads the
+protector in the build's objects), and for what a .deb's build set in its
+control file. The Debian packages it needs: release.py needs check; it runs
+with Debian's Python, which has pyelftools and pefile.
 
 Usage: check_packages.py [--partial] [--seed SEED] [FOLDER]
 Prints "check-packages: PACKAGE: CHECK: what was found" for each package at
