@@ -75,6 +75,7 @@ import release
 SOURCE_DIR = release.SOURCE_DIR
 sys.path.insert(0, str(SOURCE_DIR / "tests"))
 import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
+from run_transcript import ending_of  # noqa: E402
 
 HOST = platform.machine()
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
@@ -223,10 +224,6 @@ def page_engines():
 def text_of(output):
     """What a run that timed out had written: bytes, or None for nothing."""
     return (output or b"").decode(errors="replace")
-
-
-def ending_of(status):
-    return f"killed by signal {-status}" if status < 0 else f"exit status {status}"
 
 
 @contextlib.contextmanager

@@ -158,7 +158,19 @@ def typeable(text):
 # The page.
 
 
-class Chromium:
+class Selenium:
+    """What the engines that Selenium drives share."""
+
+    @staticmethod
+    def press_ctrl_d(browser):
+        """Ctrl-D typed wherever the focus is, not into an element."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+
+        ActionChains(browser).key_down(Keys.CONTROL).send_keys("d").key_up(Keys.CONTROL).perform()
+
+
+class Chromium(Selenium):
     """Headless Chromium through ChromeDriver, whose logs show every request
     the page makes and every message on its console."""
 
@@ -204,7 +216,7 @@ class Chromium:
         return [entry["message"] for entry in browser.get_log("browser")]
 
 
-class WebKit:
+class WebKit(Selenium):
     """WebKitGTK's MiniBrowser through WebKitWebDriver, on an X display of
     its own (xvfb-run). Its driver keeps no log of requests or of the
     console: the page's own list of the resources it loaded stands in for
@@ -356,19 +368,10 @@ class Firefox:
         return browser.request("console")
 
     @staticmethod
-    def press(browser, keys):
-        browser.request("press", keys=keys)
+    def press_ctrl_d(browser):
+        from selenium.webdriver.common.keys import Keys
 
-
-def press_ctrl_d_where_the_focus_is(browser):
-    """Ctrl-D typed wherever the focus is, not into an element."""
-    from selenium.webdriver.common.action_chains import ActionChains
-    from selenium.webdriver.common.keys import Keys
-
-    if isinstance(browser, FirefoxBrowser):
-        Firefox.press(browser, Keys.CONTROL + "d" + Keys.NULL)
-    else:
-        ActionChains(browser).key_down(Keys.CONTROL).send_keys("d").key_up(Keys.CONTROL).perform()
+        browser.request("press", keys=Keys.CONTROL + "d" + Keys.NULL)
 
 
 ENGINES = {"chromium": Chromium, "webkit": WebKit, "firefox": Firefox}
@@ -567,7 +570,7 @@ def ends_the_input_with_ctrl_d_wherever_the_focus_is(page, terminal):
     page.entry.send_keys("26" + Keys.ENTER)
     page.waits_or_ended()
     page.screen.click()
-    press_ctrl_d_where_the_focus_is(page.browser)
+    ENGINE.press_ctrl_d(page.browser)
     expect_same(
         "Ctrl-D with the focus on the screen",
         (page.shown(), page.exit_status()),

@@ -64,6 +64,11 @@ class CannotStart(Exception):
     """The command could not be started at all."""
 
 
+def ending_of(status):
+    """How a run ended, from its status as subprocess gives it."""
+    return f"killed by signal {-status}" if status < 0 else f"exit status {status}"
+
+
 def run_case(case, command, crlf=False, timeout=60):
     """Runs `command` on a case read by read_case, and returns what differs
     from it, a line each; none when it gives the case exactly."""
@@ -77,10 +82,9 @@ def run_case(case, command, crlf=False, timeout=60):
         if getattr(run, what) != expected:
             differences.append(difference(what, expected, getattr(run, what)))
     if run.returncode != case["status"]:
-        status = run.returncode
-        ending = f"killed by signal {-status}" if status < 0 else f"exit status {status}"
         differences.append(
-            f"{ending}, expected {case['status']}; its standard error ended {run.stderr[-160:]!r}"
+            f"{ending_of(run.returncode)}, expected {case['status']};"
+            f" its standard error ended {run.stderr[-160:]!r}"
         )
     return differences
 
