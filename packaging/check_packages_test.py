@@ -3,7 +3,8 @@ and requires check_packages.py to fail on each, naming the package and the
 check that found the fault; then requires it to pass the packages as made.
 
 Each breakage is a row of BREAKAGES: what it breaks, the package, how, and
-the check that must name it. A broken program is built here, from the
+the check that must name it; a fifth, where there is one, names a package
+put beside it as made, which the check must not blame. A broken program is built here, from the
 sources with one change, as the package's own build would build it; a
 broken package is the package as made, taken apart and put together again.
 
