@@ -1,32 +1,31 @@
-# modinv_architecture(<machine> <prefix>) reads the row of
-# packaging/architectures.txt for <machine>, as `uname -m` names it, into
-# <prefix>_<column> in the caller's scope for every column that the table's
-# header names (static-pie as static_pie), or stops naming the machines that
-# the table has.
-set(modinv_architectures_table ${CMAKE_CURRENT_LIST_DIR}/../packaging/architectures.txt)
+# modinv_architecture(<machine> <prefix>) reads the object of
+# packaging/machines.json for <machine>, as `uname -m` names it, into
+# <prefix>_<column> in the caller's scope for each of its members (static-pie
+# as static_pie; true and false as ON and OFF, null as empty), or stops naming
+# the machines that the table has.
+set(modinv_machines_table ${CMAKE_CURRENT_LIST_DIR}/../packaging/machines.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${modinv_machines_table})
 
 function(modinv_architecture machine prefix)
-  file(STRINGS ${modinv_architectures_table} rows REGEX "^[^#]" ENCODING UTF-8)
-  list(FILTER rows INCLUDE REGEX "[^ ]")
-  list(POP_FRONT rows header)
-  string(REPLACE "|" ";" columns "${header}")
-  list(TRANSFORM columns STRIP)
-  list(TRANSFORM columns REPLACE "-" "_")
+  file(READ ${modinv_machines_table} table)
+  string(JSON count LENGTH "${table}" machines)
+  math(EXPR last "${count} - 1")
   set(machines "")
-  foreach(row IN LISTS rows)
-    string(REPLACE "|" ";" cells "${row}")
-    list(TRANSFORM cells STRIP)
-    foreach(column cell IN ZIP_LISTS columns cells)
-      set(row_${column} "${cell}")
-    endforeach()
-    list(APPEND machines ${row_machine})
-    if(row_machine STREQUAL machine)
-      foreach(column IN LISTS columns)
-        set(${prefix}_${column} "${row_${column}}" PARENT_SCOPE)
+  foreach(index RANGE ${last})
+    string(JSON name GET "${table}" machines ${index} machine)
+    list(APPEND machines ${name})
+    if(name STREQUAL machine)
+      string(JSON columns LENGTH "${table}" machines ${index})
+      math(EXPR last_column "${columns} - 1")
+      foreach(column_index RANGE ${last_column})
+        string(JSON column MEMBER "${table}" machines ${index} ${column_index})
+        string(JSON value GET "${table}" machines ${index} ${column})
+        string(REPLACE "-" "_" variable "${column}")
+        set(${prefix}_${variable} "${value}" PARENT_SCOPE)
       endforeach()
       return()
     endif()
   endforeach()
   list(JOIN machines ", " machines)
-  message(FATAL_ERROR "No Linux machine '${machine}' in packaging/architectures.txt; it has ${machines}")
+  message(FATAL_ERROR "No Linux machine '${machine}' in packaging/machines.json; it has ${machines}")
 endfunction()

@@ -1,6 +1,6 @@
 # Linux on the machine MODINV_ARCH (a cache variable or, as the presets give
 # it, an environment variable), named as `uname -m` names it: one of the rows
-# of packaging/architectures.txt. On that machine itself the build is native;
+# in packaging/machines.json. On that machine itself the build is native;
 # on any other it is cross-built with Debian's g++-<triplet>, against the C
 # library in /usr/<triplet>, and its programs run under qemu-user.
 if(NOT MODINV_ARCH)

@@ -1,45 +1,50 @@
-"""Breaks copies of the packages that make-packages.sh made, one fault each,
-and requires check_packages.py to fail on each, naming the package and the
-check that found the fault; then requires it to pass the packages as made.
+"""The gate's own proof: it breaks copies of the packages as made, one fault
+each, and requires the check (python3 -m release check) to fail on each,
+naming the package and the test that found the fault; then requires it to
+pass the packages as made.
 
 Each breakage is a row of BREAKAGES: what it breaks, the package, how, and
-the check that must name it; a fifth, where there is one, names a package
-put beside it as made, which the check must not blame. A broken program is built here, from the
-sources with one change, as the package's own build would build it; a
-broken package is the package as made, taken apart and put together again.
+the test that must fail on it (its name, or its name with its parameters); a
+fifth, where there is one, names a package put beside it as made, which the
+check must not blame. A broken program is built here, from the sources with
+one change, as the package's own build would build it; a broken package is
+the package as made, taken apart and put together again, or, for an RPM,
+packed again by CPack from its build with one setting changed.
 
-Usage: check_packages_test.py [FOLDER]   (dist/ by default, as make-packages.sh left it)
+Run as python3 -m release breakages [FOLDER] (dist/ by default, as
+make-packages.sh left it), with pytest's options: -k fifo runs one.
 """
 
-import concurrent.futures
 import gzip
 import hashlib
 import io
 import os
 import pathlib
 import platform
+import re
 import shutil
 import subprocess
 import sys
 import tarfile
 import tempfile
+import xml.etree.ElementTree
 import zipfile
 
 import pefile
+import pytest
 
-import release
+from . import SOURCE_DIR, packages, version
+from .rpm import build_folder as rpm_build_folder
 
-SOURCE_DIR = release.SOURCE_DIR
-CHECK = [sys.executable, str(SOURCE_DIR / "packaging" / "check_packages.py")]
 SOURCES = ["main.cpp", "dialogue.cpp", "modular_inverse.cpp", "stdio_buffer.cpp"]
 # The version of the packages as made, which CMakeLists.txt gives, and one
 # that they are not.
-VERSION = release.version()
+VERSION = version()
 OTHER_VERSION = "0.0.1" if VERSION != "0.0.1" else "0.0.2"
 
 
 def package_file(name):
-    return next(package.file for package in release.packages() if package.name == name)
+    return next(package.file for package in packages() if package.name == name)
 
 
 # Programs built with one change, linked as the package's program is.
@@ -52,7 +57,7 @@ def build_program(
 ):
     """The program for `machine`, from the sources with each (file, old, new)
     of `edits` made, with the package's hardening and `flags`."""
-    row = release.machine(machine)
+    row = next(p.row for p in packages() if p.machine == machine)
     sources = pathlib.Path(tempfile.mkdtemp(dir=work))
     for name in SOURCES + ["dialogue.h", "modular_inverse.h", "stdio_buffer.h"]:
         shutil.copy(SOURCE_DIR / "src" / name, sources / name)
@@ -68,7 +73,7 @@ def build_program(
     compiler = "g++" if machine == platform.machine() else f"{row['triplet']}-g++"
     if linking == "dynamic":
         linked = ["-fPIE", "-pie"]
-    elif row["static-pie"] == "yes":
+    elif row["static-pie"]:
         linked = ["-fPIE", "-static-pie"]
     else:
         linked = ["-static"]
@@ -484,259 +489,330 @@ def a_zip_member_outside_its_folder(work, original, broken):
         target.writestr("../escaped.txt", b"out of the folder\n")
 
 
+def repacked_rpm(original, broken, *settings):
+    """The RPM packed again by CPack from its own build, with each setting
+    (a line of CMake) added to its CPackConfig.cmake."""
+    machine = next(p.machine for p in packages() if p.file == original.name)
+    config = rpm_build_folder(next(p for p in packages() if p.file == original.name))
+    folder = pathlib.Path(tempfile.mkdtemp(dir=broken.parent))
+    text = (config / "CPackConfig.cmake").read_text()
+    (folder / "CPackConfig.cmake").write_text(text + "\n".join(settings) + "\n")
+    epoch = subprocess.run(
+        ["git", "log", "-1", "--format=%ct"], capture_output=True, text=True, cwd=SOURCE_DIR
+    ).stdout.strip()
+    subprocess.run(
+        ["cpack", "--config", folder / "CPackConfig.cmake", "-B", folder / "out"],
+        check=True,
+        capture_output=True,
+        env={**os.environ, "SOURCE_DATE_EPOCH": epoch or "0", "MODINV_ARCH": machine},
+    )
+    shutil.copy(folder / "out" / original.name, broken)
+
+
+def an_rpm_with_another_summary(work, original, broken):
+    repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_SUMMARY "Additive inverse")')
+
+
+def an_rpm_with_a_script(work, original, broken):
+    script = pathlib.Path(tempfile.mkdtemp(dir=work)) / "postinstall"
+    script.write_text("echo installed\n")
+    repacked_rpm(original, broken, f'set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE "{script}")')
+
+
+def an_rpm_that_requires_more(work, original, broken):
+    repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_REQUIRES "python3")')
+
+
 BREAKAGES = [
     (
         "the Euclidean loop gives up after 20 rounds",
         "linux-riscv64",
         euclid_gives_up_after_20_rounds,
-        "known answers",
+        "test_known_answers",
     ),
-    ("4 modulo 7 is wrong", "linux-riscv64", four_modulo_seven_wrong, "known answers"),
-    (
-        "a message changed on one machine",
-        "linux-ppc64le",
-        a_message_changed,
-        "every transcript case",
-    ),
+    ("4 modulo 7 is wrong", "linux-riscv64", four_modulo_seven_wrong, "test_known_answers"),
+    ("a message changed on one machine", "linux-ppc64le", a_message_changed, "test_transcripts"),
     (
         "built for ARMv8, which a Cortex-A8 cannot run",
         "linux-armv7l",
         built_for_armv8,
-        "every transcript case, on the oldest processor promised",
+        "test_transcripts[linux-armv7l-oldest-processor]",
     ),
     (
         "built without the stack protector",
         "linux-x86_64",
         without_the_stack_protector,
-        "the very program of build-package-linux-x86_64",
+        "test_the_very_program_of_its_build",
     ),
-    ("linked without RELRO", "linux-x86_64", without_relro, "self-contained and hardened"),
+    ("linked without RELRO", "linux-x86_64", without_relro, "test_self_contained_and_hardened"),
     (
         "the aarch64 program in the riscv64 archive",
         "linux-riscv64",
         the_program_of_another_machine,
-        "its program is for riscv64",
+        "test_machine",
     ),
     (
         "a dynamically linked program in the archive",
         "linux-x86_64",
         a_dynamic_program,
-        "self-contained and hardened",
+        "test_self_contained_and_hardened",
     ),
     (
         "owned by uid 1000, the program world-writable",
         "linux-aarch64",
         owned_by_a_user_and_world_writable,
-        "its members",
+        "test_member_kinds",
     ),
     (
         "an unfilled @modinv_readme_running@ in the README",
         "linux-i686",
         readme_left_unfilled,
-        "no unfilled @NAME@",
+        "test_filled_in",
     ),
     (
         "the manual page reads modinv @PROJECT_VERSION@",
         "linux-s390x",
         manual_left_unfilled,
-        "no unfilled @NAME@",
+        "test_filled_in",
     ),
     (
         "the manual page of another version",
         "linux-riscv64",
         manual_of_another_version,
-        f"its manual page is of {VERSION}",
+        "test_manual_of_its_version",
     ),
-    (
-        "an empty COPYRIGHT",
-        "linux-armv7l",
-        an_empty_copyright,
-        "its COPYRIGHT is packaging/copyright",
-    ),
+    ("an empty COPYRIGHT", "linux-armv7l", an_empty_copyright, "test_copyright"),
     (
         f"the control file says {OTHER_VERSION}",
         "deb-amd64",
         control_of_another_version,
-        f"Version is {VERSION}",
+        "test_version",
     ),
     (
         f"the changelog says {OTHER_VERSION}",
         "deb-arm64",
         changelog_of_another_version,
-        "its changelog",
+        "test_changelog_of_its_version",
     ),
-    ("Depends asks for libc6 (>= 2.38)", "deb-armhf", depends_on_a_newer_glibc, "Depends"),
+    (
+        "Depends asks for libc6 (>= 2.38)",
+        "deb-armhf",
+        depends_on_a_newer_glibc,
+        "test_depends_promised",
+    ),
     (
         "a program that needs glibc 2.36",
         "deb-amd64",
         a_program_that_needs_glibc_2_36,
-        "it asks for glibc 2.34",
+        "test_library_versions_promised",
     ),
-    ("members owned by uid 1000", "deb-amd64", owned_by_a_user_in_a_deb, "its members"),
+    ("members owned by uid 1000", "deb-amd64", owned_by_a_user_in_a_deb, "test_member_kinds"),
     (
         "an arm64 .deb under the armhf name",
         "deb-armhf",
         an_arm64_deb_named_armhf,
-        "Architecture is armhf",
+        "test_architecture",
     ),
-    ("a GUI program, which opens no console", "windows", a_gui_program, "a console program"),
+    ("a GUI program, which opens no console", "windows", a_gui_program, "test_console_program"),
     (
         "the zip's README of another version",
         "windows",
         zip_readme_of_another_version,
-        f"its README.txt is of {VERSION}",
+        "test_readme",
     ),
     (
         "the x86_64 archive's message changed, with the page beside it, which is not to blame",
         "linux-x86_64",
         a_message_changed_here,
-        "every transcript case",
+        "test_transcripts",
         "web",
     ),
     (
         "a program that writes an escape sequence on a terminal alone",
         "linux-i686",
         bold_on_a_terminal,
-        "the worked example typed on a terminal",
+        "test_on_a_terminal",
     ),
     (
         "a .deb with a maintainer script",
         "deb-arm64",
         a_maintainer_script,
-        "no maintainer script",
+        "test_no_maintainer_script",
     ),
-    ("a .deb of another maintainer", "deb-amd64", another_maintainer, "its control file as"),
-    ("a .deb with another summary", "deb-armhf", another_summary, "its control file as"),
+    ("a .deb of another maintainer", "deb-amd64", another_maintainer, "test_control_as_set"),
+    ("a .deb with another summary", "deb-armhf", another_summary, "test_control_as_set"),
+    (
+        "an RPM with another summary",
+        "rpm-x86_64",
+        an_rpm_with_another_summary,
+        "test_metadata_as_set",
+    ),
+    ("an RPM with a post-install script", "rpm-aarch64", an_rpm_with_a_script, "test_no_scripts"),
+    (
+        "an RPM that requires python3",
+        "rpm-x86_64",
+        an_rpm_that_requires_more,
+        "test_requires_promised",
+    ),
     (
         "built for RV64GC with the bit-manipulation extensions",
         "linux-riscv64",
         built_with_bit_manipulation,
-        "every transcript case, on the oldest processor promised",
+        "test_transcripts[linux-riscv64-oldest-processor]",
     ),
     (
         "a program built without optimisation, with debugging information, not stripped",
         "linux-ppc64le",
         a_debug_build,
-        "the release build's: stripped, with no debugging information",
+        "test_release_build",
     ),
     (
         "a program whose closing pause does not wait for Enter",
         "linux-aarch64",
         a_pause_that_does_not_wait,
-        "the closing pause waits for Enter",
+        "test_pause_waits",
     ),
     (
         "a .deb whose program's closing pause does not wait for Enter",
         "deb-amd64",
         a_deb_whose_pause_does_not_wait,
-        "the closing pause waits for Enter",
+        "test_pause_waits",
     ),
     (
         "a page without its Content-Security-Policy",
         "web",
         a_page_without_its_policy,
-        "its Content-Security-Policy forbids every request",
+        "test_policy_forbids_requests",
     ),
     (
         "a page whose Content-Security-Policy allows connections",
         "web",
         a_page_whose_policy_allows_connections,
-        "its Content-Security-Policy forbids every request",
+        "test_policy_forbids_requests",
     ),
-    ("an archive with a link to /etc", "linux-i686", a_link_to_etc, "its members"),
+    ("an archive with a link to /etc", "linux-i686", a_link_to_etc, "test_member_kinds"),
     (
         "an archive whose second bin/modinv is a link to /bin/sh",
         "linux-x86_64",
         a_second_program_that_is_a_shell,
-        "its members",
+        "test_member_kinds",
     ),
     (
         "an archive with a member outside its folder",
         "linux-armv7l",
         a_member_outside_its_folder,
-        "its members",
+        "test_member_kinds",
     ),
-    ("an archive with a FIFO", "linux-s390x", a_fifo, "its members"),
+    ("an archive with a FIFO", "linux-s390x", a_fifo, "test_member_kinds"),
     (
         "a zip with a member outside its folder",
         "windows",
         a_zip_member_outside_its_folder,
-        "its members",
+        "test_member_kinds",
     ),
     (
         "a page that asks for an image from elsewhere",
         "web",
         a_page_that_asks_for_more,
-        "the end of input, run again, pasted lines, nothing requested",
+        "test_in_the_browser[web-chromium-behaviour]",
     ),
 ]
 
-# Breakages of the folder rather than of a package: the SHA256SUMS line that
-# each writes (None: none), and whether the check is of a whole release.
+# Breakages of the folder rather than of a package: the package, the
+# SHA256SUMS that each writes for it from its sum (digest) and name, the test
+# that must fail, and the package that it must name.
 FOLDER_BREAKAGES = [
     (
         "a package missing from SHA256SUMS",
         "linux-i686",
-        lambda digest, name: None,
-        "listed in SHA256SUMS",
-        True,
+        lambda digest, name: "",
+        "test_its_sum",
+        "linux-i686",
     ),
     (
         "a wrong sum",
         "rpm-x86_64",
         lambda digest, name: f"{'0' * 64}  {name}\n",
-        "its sum in SHA256SUMS",
-        True,
+        "test_its_sum",
+        "rpm-x86_64",
     ),
     (
-        "a wrong sum in the first of two lines for a package",
+        "a wrong sum in the second of two lines for a package, which sha256sum --check reads",
         "deb-armhf",
-        lambda digest, name: f"{'0' * 64}  {name}\n{digest}  {name}\n",
-        "sha256sum --check SHA256SUMS",
-        True,
+        lambda digest, name: f"{digest}  {name}\n{'0' * 64}  {name}\n",
+        "test_its_sum",
+        "deb-armhf",
     ),
     (
-        "a package missing with its line in SHA256SUMS:"
-        " the x86_64 archive beside the i686 one alone",
+        "a package that SHA256SUMS lists missing from the folder",
         "linux-i686",
-        lambda digest, name: f"{digest}  {name}\n",
-        "",
-        False,
+        lambda digest, name: f"{digest}  {name}\n{'0' * 64}  {package_file('linux-x86_64')}\n",
+        "test_in_the_folder",
+        "linux-x86_64",
     ),
 ]
 
 
-def folder_of(work, name, content, sums_line=None, beside=None):
-    """A folder with the one package and its line in SHA256SUMS, and the
-    package `beside` as it was made, with its line."""
+def slug(what):
+    return re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-")
+
+
+def folder_of(work, name, content, sums=None, beside=None):
+    """A folder with the one package and SHA256SUMS (its line, unless `sums`
+    writes another), and the package `beside` as it was made, with its line."""
     folder = pathlib.Path(tempfile.mkdtemp(dir=work))
     (folder / name).write_bytes(content)
     digest = hashlib.sha256(content).hexdigest()
-    line = f"{digest}  {name}\n" if sums_line is None else sums_line(digest, name)
+    lines = f"{digest}  {name}\n" if sums is None else sums(digest, name)
     if beside:
         shutil.copy(beside, folder / beside.name)
-        line = (line or "") + f"{hashlib.sha256(beside.read_bytes()).hexdigest()}  {beside.name}\n"
-    (folder / "SHA256SUMS").write_text(line or "")
+        lines += f"{hashlib.sha256(beside.read_bytes()).hexdigest()}  {beside.name}\n"
+    (folder / "SHA256SUMS").write_text(lines)
     return folder
 
 
-def check_fails_naming(folder, culprit, check, partial):
+def failed_tests(folder, *options):
+    """The check run on the folder: the names of the tests that failed or
+    erred, with their parameters, and what it printed."""
+    report = folder.parent / f"{folder.name}.xml"
     ran = subprocess.run(
-        CHECK + (["--partial"] if partial else []) + [str(folder)], capture_output=True, text=True
+        [sys.executable, "-m", "release", "check", folder, "-n", "0", "-q", "--partial"]
+        + [f"--junitxml={report}", *options],
+        capture_output=True,
+        text=True,
+        env={**os.environ, "PYTHONPATH": str(SOURCE_DIR / "packaging")},
     )
-    lines = ran.stdout.splitlines()
-    named = [line for line in lines if line.startswith(f"check-packages: {culprit}: {check}")]
-    if ran.returncode == 0:
-        return "the check passed it"
-    if not named:
-        return "the check did not name it:\n" + "\n".join(
-            line for line in lines if line.startswith("check-packages:")
-        )
-    return None
+    failed = []
+    if report.exists():
+        for case in xml.etree.ElementTree.parse(report).iter("testcase"):
+            if case.find("failure") is not None or case.find("error") is not None:
+                failed.append(case.get("name"))
+    assert ran.returncode in (0, 1), f"the check could not run:\n{ran.stdout}{ran.stderr}"
+    return failed, ran.returncode, ran.stdout[-4000:]
 
 
-def try_breakage(work, dist, row):
-    what, name, breaks, check, *innocent = row
+def names(failed, test, package):
+    """Whether a failed test is `test` (or `test[...]` with its parameters) on `package`."""
+    for name in failed:
+        base, _, parameters = name.partition("[")
+        if (name == test or base == test) and parameters.startswith(package):
+            return True
+    return False
+
+
+@pytest.fixture(scope="session")
+def dist(pytestconfig):
+    return pathlib.Path(pytestconfig.getoption("packages")).resolve()
+
+
+@pytest.fixture
+def work(tmp_path):
+    return tmp_path
+
+
+@pytest.mark.parametrize("breakage", BREAKAGES, ids=[slug(row[0]) for row in BREAKAGES])
+def test_breakage_is_named(breakage, dist, work):
+    what, name, breaks, test, *innocent = breakage
     original = dist / package_file(name)
     broken = pathlib.Path(tempfile.mkdtemp(dir=work)) / original.name
     breaks(work, original, broken)
@@ -746,59 +822,32 @@ def try_breakage(work, dist, row):
     beside = dist / package_file(f"linux-{platform.machine()}") if name == "web" else None
     beside = dist / package_file(innocent[0]) if innocent else beside
     folder = folder_of(work, original.name, broken.read_bytes(), beside=beside)
-    fault = check_fails_naming(folder, original.name, check, partial=True)
-    if not fault and innocent:
-        fault = check_spares(folder, beside.name)
-    return what, original.name, fault
+    failed, status, output = failed_tests(folder)
+    assert status == 1, f"the check passed it:\n{output}"
+    assert names(failed, test, name), f"no {test} on {name} failed, but {failed}:\n{output}"
+    if innocent:
+        blamed = [test for test in failed if f"[{innocent[0]}" in test]
+        assert not blamed, f"the check blamed {innocent[0]} too: {blamed}"
 
 
-def check_spares(folder, innocent):
-    ran = subprocess.run(CHECK + ["--partial", str(folder)], capture_output=True, text=True)
-    blamed = [
-        line for line in ran.stdout.splitlines() if line.startswith(f"check-packages: {innocent}:")
-    ]
-    return f"the check blamed {innocent} too:\n" + "\n".join(blamed) if blamed else None
-
-
-def try_folder_breakage(work, dist, row):
-    what, name, sums_line, check, partial = row
+@pytest.mark.parametrize(
+    "breakage", FOLDER_BREAKAGES, ids=[slug(row[0]) for row in FOLDER_BREAKAGES]
+)
+def test_folder_breakage_is_named(breakage, dist, work):
+    what, name, sums, test, culprit = breakage
     original = dist / package_file(name)
-    folder = folder_of(work, original.name, original.read_bytes(), sums_line)
-    culprit = original.name if partial else package_file("linux-x86_64")
-    return what, culprit, check_fails_naming(folder, culprit, check or "in the folder", partial)
+    folder = folder_of(work, original.name, original.read_bytes(), sums)
+    failed, status, output = failed_tests(folder, "-k", "folder.py")
+    assert status == 1, f"the check passed it:\n{output}"
+    assert names(failed, test, culprit), f"no {test} on {culprit} failed, but {failed}:\n{output}"
 
 
-def main():
-    if len(sys.argv) > 2:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    dist = pathlib.Path(sys.argv[1] if len(sys.argv) == 2 else SOURCE_DIR / "dist").resolve()
-    failures = 0
-    with tempfile.TemporaryDirectory() as work:
-        # As many checks at once as there are cores: each runs its programs
-        # side by side already.
-        cores = len(os.sched_getaffinity(0))
-        with concurrent.futures.ThreadPoolExecutor(max_workers=cores) as pool:
-            tries = [pool.submit(try_breakage, work, dist, row) for row in BREAKAGES]
-            tries += [pool.submit(try_folder_breakage, work, dist, row) for row in FOLDER_BREAKAGES]
-            for done in tries:
-                what, culprit, fault = done.result()
-                if fault:
-                    print(f"FAILED: {what} ({culprit}): {fault}")
-                    failures += 1
-                else:
-                    print(f"ok: {what}: the check names {culprit}")
-    whole = subprocess.run(CHECK + [str(dist)], capture_output=True, text=True)
-    if whole.returncode != 0:
-        print(whole.stdout[-3000:])
-        print("FAILED: the packages as made")
-        failures += 1
-    else:
-        print("ok: the packages as made pass")
-    total = len(BREAKAGES) + len(FOLDER_BREAKAGES) + 1
-    print(f"{total - failures} passed, {failures} failed")
-    return 1 if failures else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+def test_the_packages_as_made_pass(dist):
+    """Every test of every package, on the whole release."""
+    ran = subprocess.run(
+        [sys.executable, "-m", "release", "check", dist, "-q"],
+        capture_output=True,
+        text=True,
+        env={**os.environ, "PYTHONPATH": str(SOURCE_DIR / "packaging")},
+    )
+    assert ran.returncode == 0, ran.stdout[-4000:] + ran.stderr[-2000:]

@@ -1,0 +1,97 @@
+"""What a release of modinv is: the Linux machines of packaging/machines.json
+and every package that it holds, each of a kind that one module of this
+package says all about: its file's name, the Debian packages that making and
+checking it need, how it is made and what is checked in it.
+
+    linux    modinv-VERSION-linux-M.tar.gz   static, hardened, for any Linux on M
+    deb      modinv_VERSION_D.deb            linked as Debian links, with Debian's flags
+    rpm      modinv-VERSION-1.R.rpm          linked dynamically, hardened
+    windows  modinv-VERSION-windows-x86_64.zip   cross-built with mingw-w64, static
+    web      modinv-VERSION-web.html             the page, built with emscripten
+
+Run as `python3 -m release` with packaging/ on PYTHONPATH; __main__ says how.
+"""
+
+import importlib
+import json
+import pathlib
+import platform
+import re
+from dataclasses import dataclass
+
+SOURCE_DIR = pathlib.Path(__file__).resolve().parent.parent.parent
+TABLE = SOURCE_DIR / "packaging" / "machines.json"
+HOST = platform.machine()
+# The kinds in the order that the release lists and makes them.
+KINDS = ["linux", "deb", "rpm", "windows", "web"]
+
+
+def machines():
+    """The table's machines, each a dict from column name to value."""
+    return json.loads(TABLE.read_text())["machines"]
+
+
+def machine(name):
+    for row in machines():
+        if row["machine"] == name:
+            return row
+    raise KeyError(f"no machine {name} in {TABLE}")
+
+
+def version():
+    text = (SOURCE_DIR / "CMakeLists.txt").read_text()
+    return re.search(r"^project\(modinv VERSION ([0-9.]+)", text, re.MULTILINE).group(1)
+
+
+def version_in(file_name):
+    """The version that a package's file name gives."""
+    return re.match(r"modinv[-_]([0-9.]+)[-_.]", file_name).group(1)
+
+
+@dataclass(frozen=True)
+class Package:
+    name: str  # what the release calls it: linux-M, deb-D, rpm-R, windows, web
+    kind: str  # the module that says all about it
+    machine: str  # the table's machine, or - for Windows and the page
+    file: str
+
+    @property
+    def row(self):
+        return machine(self.machine) if self.machine != "-" else None
+
+    @property
+    def foreign(self):
+        """The table's row for its machine where that is not this one."""
+        return self.row if self.machine not in ("-", HOST) else None
+
+
+def kind(name):
+    return importlib.import_module(f"{__name__}.{name}")
+
+
+def packages():
+    v = version()
+    return [package for name in KINDS for package in kind(name).packages(v, machines())]
+
+
+# What every making and every check needs, beside what each kind needs.
+MAKE_NEEDS = ["cmake", "make", "g++", "git", "gzip", "python3"]
+# Debian's Python runs the check, with pytest, pyelftools and pefile.
+CHECK_NEEDS = [
+    "python3",
+    "python3-pytest",
+    "python3-pytest-xdist",
+    "python3-pyelftools",
+    "python3-pefile",
+    "binutils",
+    "file",
+]
+
+
+def needs(what, chosen):
+    """The Debian packages that making (what="make") or checking the chosen
+    packages needs on this machine, in order, each once."""
+    found = list(MAKE_NEEDS if what == "make" else CHECK_NEEDS)
+    for package in chosen:
+        found += getattr(kind(package.kind), f"{what}_needs")(package)
+    return list(dict.fromkeys(found))

@@ -1,0 +1,441 @@
+"""What the checks of every kind share: the limits of a run, the faults they
+report, the members of a package, the ELF programs and the runs of a
+program's dialogue, with known answers that Python computes here.
+
+pyelftools is imported where it reads a program, so that the release's table
+is read on a machine that does not have it yet.
+"""
+
+import concurrent.futures
+import contextlib
+import fcntl
+import math
+import os
+import pathlib
+import random
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from . import SOURCE_DIR
+
+sys.path.insert(0, str(SOURCE_DIR / "tests"))
+import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
+from run_transcript import ending_of  # noqa: E402
+
+COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
+PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
+CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
+RANDOM_PAIRS = 300  # known answers computed here, for each program
+# At most as many programs and tools run at once as this process may use
+# cores, shared with the other processes of the check (pytest-xdist's
+# workers): on a small or busy machine a time limit then measures a run, not
+# its wait for a core.
+CORES = len(os.sched_getaffinity(0))
+WORKERS = int(os.environ.get("PYTEST_XDIST_WORKER_COUNT", "1"))
+RUNNING = threading.BoundedSemaphore(max(1, CORES // WORKERS))
+# Each limit has room for the slowest machine it may meet: emulated, on two
+# cores that other work keeps busy.
+TIME_LIMIT = 180  # seconds for one run of a program or a quick tool
+TOOL_TIME_LIMIT = 1200  # seconds for lintian or rpmlint, which take a minute on two cores
+PAGE_TIME_LIMIT = 1800  # seconds for one of the page's tests, a browser's start among them
+WINE = ["env", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="]
+PAUSE_WATCHED = 1.0  # seconds that a program must still wait at its closing pause
+SKIPPED = 77  # the status of a test that cannot run here
+
+
+class Fault(Exception):
+    """What a check found wrong."""
+
+
+def version_tuple(text):
+    return tuple(int(part) for part in text.split("."))
+
+
+def dotted(numbers):
+    return ".".join(map(str, numbers))
+
+
+def promised():
+    """The newest glibc and libstdc++ that docs/packaging.md promises the
+    packages need: "glibc X or later" and "GLIBCXX_Y"."""
+    promises = (SOURCE_DIR / "docs" / "packaging.md").read_text()
+    glibc = re.search(r"glibc (\d+\.\d+) or later", promises)
+    glibcxx = re.search(r"GLIBCXX_(\d+\.\d+\.\d+)", promises)
+    if not glibc or not glibcxx:
+        raise Fault("docs/packaging.md promises no glibc or GLIBCXX_ version")
+    return version_tuple(glibc.group(1)), version_tuple(glibcxx.group(1))
+
+
+def run(command, timeout=TIME_LIMIT, **options):
+    with RUNNING:
+        return subprocess.run(
+            [str(part) for part in command],
+            capture_output=True,
+            text=True,
+            timeout=timeout,
+            **options,
+        )
+
+
+def output_of(command):
+    result = run(command)
+    if result.returncode != 0:
+        said = result.stderr.strip() or result.stdout.strip()
+        raise Fault(f"{' '.join(map(str, command))} failed: {said}")
+    return result.stdout
+
+
+def text_of(output):
+    """What a run that timed out had written: bytes, or None for nothing."""
+    return (output or b"").decode(errors="replace")
+
+
+def how_it_ended(stdout, stderr, ending):
+    """A failed run told so that a fault of the program can be told from one
+    of its emulator: how it ended, and the end of what it wrote."""
+    return (
+        f"{ending}; its output ended {stdout[-160:]!r}; its standard error ended {stderr[-160:]!r}"
+    )
+
+
+# What a package holds.
+
+
+def inside(name, top):
+    """A member's name must lie in the package's own folder: a relative path
+    under `top`, with no .. in it (an absolute /usr/... for an RPM)."""
+    path = pathlib.PurePosixPath(name)
+    if ".." in path.parts or not (path == pathlib.PurePosixPath(top) or path.is_relative_to(top)):
+        raise Fault(f"{name}: outside {top}/")
+
+
+def plain(name, mode):
+    """A member must be a plain file or a folder: no link, device or FIFO."""
+    if not (stat.S_ISREG(mode) or stat.S_ISDIR(mode)):
+        raise Fault(f"{name}: neither a file nor a folder (mode {mode:06o})")
+
+
+def once_each(names):
+    """No member twice: an unpacker keeps the last, a reader may read the first."""
+    twice = sorted({name for name in names if names.count(name) > 1})
+    if twice:
+        raise Fault(f"more than once: {' '.join(twice)}")
+
+
+def same(found, expected):
+    if found != expected:
+        raise Fault(f"found {found!r}, expected {expected!r}")
+
+
+def filled_in(texts):
+    """No @NAME@ that a build left unfilled, in any of the texts by name."""
+    for name, content in texts.items():
+        found = PLACEHOLDER.search(content)
+        if found:
+            raise Fault(f"{name} has {found.group().decode()}")
+
+
+def same_copyright(content, line_ends=b"\n"):
+    if content.replace(line_ends, b"\n") != COPYRIGHT:
+        raise Fault(f"it differs from packaging/copyright ({len(content)} bytes)")
+
+
+def manual_of_version(page, version):
+    header = next((line for line in page.decode().splitlines() if line.startswith(".TH")), "")
+    if f'"modinv {version}"' not in header:
+        raise Fault(f"its header reads {header!r}")
+
+
+def readme_heading(readme, heading, line_end):
+    lines = readme.split(b"\n")
+    if lines[0].rstrip(b"\r").decode() != heading:
+        raise Fault(f"it begins {lines[0].decode()!r}")
+    ends_right = (
+        all(line.endswith(b"\r") for line in lines[:-1])
+        if line_end == b"\r\n"
+        else b"\r" not in readme
+    )
+    if not ends_right:
+        raise Fault(f"not every line ends in {line_end!r}")
+
+
+def built(path):
+    """A file that make-packages.sh leaves in a package's build folder."""
+    if not path.exists():
+        raise Fault(f"{path} is not here (make-packages.sh leaves it)")
+    return path
+
+
+def protector_compiled_in(build, symbols_of):
+    """The stack protector, which a stripped static program cannot show, in
+    the objects of the program's own build."""
+    folder = build / "src" / "CMakeFiles"
+    objects = sorted([*folder.glob("*.dir/*.o"), *folder.glob("*.dir/*.obj")])
+    for found in objects:
+        # i686's position-independent code calls __stack_chk_fail_local.
+        if any(name.startswith("__stack_chk_fail") for name in symbols_of(found)):
+            return
+    raise Fault(f"no object of ours in {build} calls __stack_chk_fail")
+
+
+# ELF files, through pyelftools.
+
+
+@contextlib.contextmanager
+def open_elf(path):
+    from elftools.elf.elffile import ELFFile
+
+    with open(path, "rb") as file:
+        yield ELFFile(file)
+
+
+def notes_of(path):
+    """Each note of an ELF file's note segments, as (type, description)."""
+    with open_elf(path) as elf:
+        return [
+            (note["n_type"], note["n_desc"])
+            for segment in elf.iter_segments()
+            if segment["p_type"] == "PT_NOTE"
+            for note in segment.iter_notes()
+        ]
+
+
+def elf_symbols(path):
+    """The names in an object's symbol table, those it calls among them."""
+    with open_elf(path) as elf:
+        table = elf.get_section_by_name(".symtab")
+        return {symbol.name for symbol in table.iter_symbols()} if table else set()
+
+
+def build_id(path):
+    found = [desc for kind, desc in notes_of(path) if kind == "NT_GNU_BUILD_ID"]
+    return found[0] if found else None
+
+
+# The program's dialogue, wherever it runs.
+
+
+def transcripts(command, crlf=False):
+    """Every case of tests/transcripts/, each the screen that it shows."""
+    for case_path in CASES:
+        try:
+            with RUNNING:
+                differences = run_transcript.run_case(
+                    run_transcript.read_case(case_path), command, crlf, TIME_LIMIT
+                )
+        except run_transcript.CannotStart as error:
+            raise Fault(str(error)) from None
+        except subprocess.TimeoutExpired as timed_out:
+            ending = how_it_ended(
+                text_of(timed_out.stdout),
+                text_of(timed_out.stderr),
+                f"no end within {TIME_LIMIT} s",
+            )
+            raise Fault(f"{case_path.stem}: {ending}") from None
+        if differences:
+            raise Fault(f"{case_path.stem}: " + "\n".join(differences))
+
+
+FIXED_PAIRS = [
+    (2147483647, 2147483646),
+    (2147483647, -2147483648),
+    (2147483647, 2),
+    (2147483647, 1),
+    (2147483646, 2147483645),
+    (2147483646, -2147483647),
+    (2147483646, 2),
+    (2, 1),
+    (2, -1),
+    (1, 1),
+    (1, 5),
+    (1, -2147483648),
+    (7, 4),
+    (26, -19),
+    (26, 33),
+    (10, 4),
+    (26, 26),
+    (26, 52),
+    (26, -52),
+    (1836311903, 1134903170),
+    (1134903170, 1836311903),
+    (1836311903, -1134903170),
+    (1134903170, -1836311903),
+]
+
+
+def random_pairs(seed, count):
+    """Pairs of every size, with negative integers and pairs that share a factor."""
+    rng = random.Random(seed)
+    pairs = []
+    for _ in range(count):
+        modulus = rng.getrandbits(rng.randint(1, 31)) or 1
+        integer = rng.getrandbits(rng.randint(1, 31)) or 1
+        if rng.random() < 0.25:
+            integer = -integer
+        if rng.random() < 0.1 and modulus > 3:
+            factor = rng.randint(2, min(9, modulus))
+            modulus, integer = modulus // factor * factor, integer // factor * factor or factor
+        pairs.append((modulus, integer))
+    return pairs
+
+
+def known_pairs(seed, count=RANDOM_PAIRS):
+    """The limits, the longest remainder chain and `count` random pairs."""
+    return FIXED_PAIRS + random_pairs(seed, count)
+
+
+def dialogue_input(modulus, integer):
+    return f"{modulus}\n{integer}\n\n"
+
+
+def expected_answer(modulus, integer):
+    """The reason lines and the result line that the dialogue must print."""
+    result = "Main(): The calculated multiplicative inverse of the number is: {}."
+    reduced = integer if 1 <= integer <= modulus else integer % modulus
+    if modulus == 1 and reduced == 1:
+        return [], result.format("invalid (zero returned)")
+    if reduced == 0:
+        return (
+            ["modularInverse(): argument(s) 0. Cannot take inverse."],
+            result.format("invalid (zero returned)"),
+        )
+    if math.gcd(reduced, modulus) != 1:
+        return (
+            ["modularInverse(): arguments are not relatively prime. Cannot take inverse."],
+            result.format("invalid (zero returned)"),
+        )
+    return [], result.format(pow(reduced, -1, modulus))
+
+
+def answer_given(stdout):
+    lines = stdout.replace("\r\n", "\n").split("\n")
+    reasons = [line for line in lines if line.startswith("modularInverse(): ")]
+    results = [line for line in lines if line.startswith("Main(): The calculated")]
+    return reasons, results[0] if len(results) == 1 else results
+
+
+def answers_right(pairs, runs, seed):
+    """Each run, as (stdout, stderr, status or None for a time-out), must
+    have ended with status 0 and given its pair's answer."""
+    wrong = []
+    for (modulus, integer), (stdout, stderr, status) in zip(pairs, runs):
+        given, wanted = answer_given(stdout), expected_answer(modulus, integer)
+        if status != 0:
+            ending = f"no end within {TIME_LIMIT} s" if status is None else ending_of(status)
+            wrong.append(
+                f"modulus {modulus}, integer {integer}: " + how_it_ended(stdout, stderr, ending)
+            )
+        elif given != wanted:
+            wrong.append(f"modulus {modulus}, integer {integer}: {given}, expected {wanted}")
+    if wrong:
+        raise Fault(f"{len(wrong)} of {len(pairs)} wrong (seed {seed}): " + "\n".join(wrong[:10]))
+
+
+def known_answers(command, seed):
+    """Each known pair through the program's dialogue."""
+    pairs = known_pairs(seed)
+
+    def run_one(pair):
+        try:
+            ran = run(command, input=dialogue_input(*pair), errors="replace")
+        except OSError as error:
+            raise Fault(f"{' '.join(command)} cannot start: {error.strerror}") from None
+        except subprocess.TimeoutExpired as timed_out:
+            return text_of(timed_out.stdout), text_of(timed_out.stderr), None
+        return ran.stdout, ran.stderr, ran.returncode
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        answers_right(pairs, list(pool.map(run_one, pairs)), seed)
+
+
+def on_a_terminal(command):
+    """tests/terminal_test.py: the worked example typed key by key on a
+    pseudo-terminal, each answer once its prompt shows. Where there is no
+    pseudo-terminal, it says so and is not a fault."""
+    ran = run(
+        [sys.executable, SOURCE_DIR / "tests" / "terminal_test.py", *command], timeout=TIME_LIMIT
+    )
+    if ran.returncode not in (0, SKIPPED):
+        raise Fault((ran.stdout + ran.stderr).strip() or ending_of(ran.returncode))
+
+
+def pause_waits(command):
+    """The two numbers given, and the input kept open: the program must
+    show "Press Enter...", still be there PAUSE_WATCHED seconds later, and
+    end, with status 0, on the Enter that follows. A program that ends
+    early ends at once, so a slow machine cannot make a good one fail."""
+    with RUNNING:
+        process = subprocess.Popen(
+            command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
+        output = []
+        reader = threading.Thread(
+            target=lambda: output.extend(iter(lambda: process.stdout.read1(4096), b""))
+        )
+        reader.start()
+        try:
+            process.stdin.write(b"26\n-19\n")
+            process.stdin.flush()
+            deadline = time.monotonic() + TIME_LIMIT
+            while b"Press Enter..." not in b"".join(output):
+                if process.poll() is not None or time.monotonic() > deadline:
+                    raise Fault(
+                        how_it_ended(
+                            text_of(b"".join(output)),
+                            text_of(process.stderr.read()) if process.poll() is not None else "",
+                            "no pause shown",
+                        )
+                    )
+                time.sleep(0.01)
+            time.sleep(PAUSE_WATCHED)
+            if process.poll() is not None:
+                raise Fault(f"it ended without waiting for Enter: {ending_of(process.returncode)}")
+            process.stdin.write(b"\n")
+            process.stdin.close()
+            status = process.wait(timeout=TIME_LIMIT)
+            if status != 0:
+                raise Fault(f"after the Enter: {ending_of(status)}")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            reader.join()
+            process.stdout.close()
+            process.stderr.close()
+
+
+@contextlib.contextmanager
+def one_wine_server():
+    """One wine server and one wine session for every run under wine, from
+    before the first to after the last, started here with none of the check's
+    pipes. The first run of a session starts wine's own processes (services,
+    explorer, winedevice), which inherit that run's standard output and error
+    and live on as long as the server: 3 s after the last run, or for ever
+    with --persistent. The run then seems to hang after its program has
+    ended, for its pipes are still open; under load, a run every 3 s keeps
+    them open for good. Checks run side by side (as the breakages run them)
+    take the server in turn, for each stops it at its end."""
+    if shutil.which("wineserver") is None:
+        yield
+        return
+    quiet = {
+        "stdin": subprocess.DEVNULL,
+        "stdout": subprocess.DEVNULL,
+        "stderr": subprocess.DEVNULL,
+    }
+    with open(pathlib.Path(tempfile.gettempdir()) / "modinv-check-wine.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        subprocess.run(["wineserver", "--kill"], timeout=TIME_LIMIT, **quiet)
+        # Without --foreground it returns once the server is ready for runs.
+        subprocess.run(["wineserver", "--persistent"], timeout=TIME_LIMIT, check=True, **quiet)
+        try:
+            subprocess.run([*WINE, "wine", "cmd", "/c", "exit"], timeout=TIME_LIMIT, **quiet)
+            yield
+        finally:
+            subprocess.run(["wineserver", "--kill"], timeout=TIME_LIMIT, **quiet)

@@ -1,0 +1,200 @@
+"""The gate's fixtures: the folder of packages (--packages), each package of
+it that the release lists, its files, its program and where that runs.
+
+Each test of a kind's module runs on every package of that kind in the
+folder (a module's KINDS, or its own name); a package's tests go to one
+pytest-xdist worker together (--dist loadgroup), which unpacks it once.
+"""
+
+import functools
+import gzip
+import pathlib
+import random
+import tempfile
+
+import pytest
+
+from . import HOST, kind, packages, version_in
+from .checks import Fault, promised, transcripts
+from .web import MODES, engines
+
+
+def pytest_addoption(parser):
+    parser.addoption("--packages", default="dist", help="the folder of packages to check")
+    parser.addoption(
+        "--partial", action="store_true", help="the packages in it, not a whole release"
+    )
+    parser.addoption("--seed", type=int, help="the known answers' random pairs, for a rerun")
+
+
+def pytest_configure(config):
+    if config.getoption("seed") is None:
+        config.option.seed = random.randrange(1, 1 << 30)
+
+
+def pytest_report_header(config):
+    return f"packages: {folder_of(config)}; known answers' seed: {config.getoption('seed')}"
+
+
+def folder_of(config):
+    return pathlib.Path(config.getoption("packages")).resolve()
+
+
+def present(config, kinds):
+    folder = folder_of(config)
+    return [p for p in packages() if p.kind in kinds and (folder / p.file).exists()]
+
+
+def runners(package):
+    """Where its program runs here, by name: natively on this machine, on the
+    oldest processor promised where qemu has a model of it, or else under
+    qemu's default model."""
+    row = package.row
+    where = ["natively"] if row["machine"] == HOST else []
+    if row["cpu"]:
+        where.append("oldest-processor")
+    return where or ["qemu"]
+
+
+def pytest_generate_tests(metafunc):
+    if "package" not in metafunc.fixturenames:
+        return
+    module = metafunc.module
+    kinds = getattr(module, "KINDS", (module.__name__.rsplit(".", 1)[-1],))
+    chosen = present(metafunc.config, kinds)
+    if "runner" in metafunc.fixturenames:
+        combinations = [(p, where) for p in chosen for where in runners(p)]
+    elif "engine" in metafunc.fixturenames:
+        combinations = [(p, e, m) for p in chosen for e in engines() for m in MODES]
+    else:
+        combinations = [(p,) for p in chosen]
+    names = ["package", "runner"] if "runner" in metafunc.fixturenames else ["package"]
+    names += ["engine", "mode"] if "engine" in metafunc.fixturenames else []
+    metafunc.parametrize(
+        names,
+        [
+            pytest.param(
+                *values,
+                id="-".join([values[0].name, *values[1:]]),
+                marks=pytest.mark.xdist_group(values[0].name),
+            )
+            for values in combinations
+        ],
+    )
+
+
+@pytest.fixture(scope="session")
+def folder(pytestconfig):
+    return folder_of(pytestconfig)
+
+
+@pytest.fixture(scope="session")
+def seed(pytestconfig):
+    return pytestconfig.getoption("seed")
+
+
+@pytest.fixture(scope="session")
+def promise():
+    return promised()
+
+
+@pytest.fixture
+def path(folder, package):
+    return folder / package.file
+
+
+@pytest.fixture
+def row(package):
+    return package.row
+
+
+@pytest.fixture
+def version(package):
+    """The version that its file's name gives, which all in it must give."""
+    return version_in(package.file)
+
+
+@functools.lru_cache(maxsize=None)
+def unpacked(path, package):
+    """Its files by name, and a folder of its own to work in, once per package."""
+    work = pathlib.Path(tempfile.mkdtemp(prefix=f"modinv-check-{package.name}-"))
+    return kind(package.kind).contents(path, work), work
+
+
+@pytest.fixture
+def files(path, package):
+    return unpacked(path, package)[0]
+
+
+@pytest.fixture
+def work(path, package):
+    return unpacked(path, package)[1]
+
+
+@pytest.fixture
+def manual(files, package):
+    return gzip.decompress(files[kind(package.kind).MANUAL])
+
+
+@pytest.fixture
+def program(files, work, package):
+    """Its program, as a file to run."""
+    name = kind(package.kind).PROGRAM
+    program = work / pathlib.PurePath(name).name
+    if not program.exists():
+        program.write_bytes(files[name])
+        program.chmod(0o755)
+    return program
+
+
+def command_for(package, where, program):
+    row = package.row
+    library = (
+        ["-L", f"/usr/{row['triplet']}"]
+        if kind(package.kind).LINKING == "dynamic" and row["machine"] != HOST
+        else []
+    )
+    if where == "natively":
+        return [str(program)]
+    if where == "oldest-processor":
+        return [row["qemu"], "-cpu", row["cpu"], *library, str(program)]
+    return [row["qemu"], *library, str(program)]
+
+
+@pytest.fixture
+def command_on(package, runner, program):
+    return command_for(package, runner, program)
+
+
+@pytest.fixture
+def command(package, program):
+    """Where its program runs first: natively on this machine, or else on the
+    oldest processor or qemu's default model."""
+    return command_for(package, runners(package)[0], program)
+
+
+@pytest.fixture(scope="session")
+def wine():
+    from .checks import one_wine_server
+
+    with one_wine_server():
+        yield
+
+
+@pytest.fixture
+def reference(folder, package):
+    """The program of this machine's archive, whose screens the page must
+    show: it must give every transcript case first. If it does not, its
+    archive's own tests name the fault, and the page is not blamed."""
+    archive = next(p for p in packages() if p.kind == "linux" and p.machine == HOST)
+    path = folder / archive.file
+    if not path.exists():
+        raise Fault(f"{archive.file}, whose program is the page's terminal, is not in the folder")
+    program = unpacked(path, archive)[1] / "reference-modinv"
+    program.write_bytes(unpacked(path, archive)[0]["bin/modinv"])
+    program.chmod(0o755)
+    try:
+        transcripts([str(program)])
+    except Fault as fault:
+        pytest.skip(f"{archive.file}'s program fails a transcript case: {fault}")
+    return program

@@ -1,0 +1,109 @@
+"""Makes packages in dist/, each from a fresh build of its own, as its
+kind's module says, and dist/SHA256SUMS over every package there.
+
+The same sources and tools make the same bytes, wherever and whenever: every
+time stamp is SOURCE_DATE_EPOCH (by default the time of the last commit), and
+the umask, the time zone and the locale are fixed here. Every build takes its
+compiler and flags from its preset (and a .deb's from dpkg-buildflags) alone:
+nothing that the caller's environment holds may change a program.
+"""
+
+import gzip
+import hashlib
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+import time
+import zipfile
+
+from . import SOURCE_DIR, kind
+
+# What the caller's environment may hold that would change a build.
+UNSET = {
+    "CC",
+    "CXX",
+    "CFLAGS",
+    "CXXFLAGS",
+    "CPPFLAGS",
+    "LDFLAGS",
+    "CMAKE_BUILD_TYPE",
+    "CMAKE_TOOLCHAIN_FILE",
+    "CMAKE_GENERATOR",
+}
+
+
+def environment():
+    env = {
+        name: value
+        for name, value in os.environ.items()
+        if name not in UNSET and not name.startswith("DEB_")
+    }
+    env.update(TZ="UTC", LC_ALL="C")
+    if not env.get("SOURCE_DATE_EPOCH"):
+        last_commit = subprocess.run(
+            ["git", "log", "-1", "--format=%ct"], cwd=SOURCE_DIR, capture_output=True, text=True
+        )
+        if last_commit.returncode != 0 or not last_commit.stdout.strip():
+            raise SystemExit("make-packages: set SOURCE_DATE_EPOCH: this is not a git checkout")
+        env["SOURCE_DATE_EPOCH"] = last_commit.stdout.strip()
+    return env
+
+
+def make(chosen, everything):
+    """Makes the chosen packages; all of them, in an empty dist/, when
+    `everything`, and otherwise leaves the others in dist/ alone."""
+    os.umask(0o022)
+    env = environment()
+    dist = SOURCE_DIR / "dist"
+    if everything:
+        shutil.rmtree(dist, ignore_errors=True)
+    dist.mkdir(exist_ok=True)
+    for package in chosen:
+        (dist / package.file).unlink(missing_ok=True)
+
+    def run(command, **extra):
+        subprocess.run(command, cwd=SOURCE_DIR, env={**env, **extra}, check=True)
+
+    for package in chosen:
+        started = time.monotonic()
+        print(f"== {package.file}", flush=True)
+        kind(package.kind).make(package, run)
+        if not (dist / package.file).exists():
+            raise SystemExit(f"make-packages: {package.file} was not made")
+        print(f"== {package.file}: made in {time.monotonic() - started:.0f} s", flush=True)
+    shutil.rmtree(dist / "_CPack_Packages", ignore_errors=True)
+    write_sums(dist)
+
+
+def write_sums(dist):
+    from . import packages
+
+    made = sorted(p.file for p in packages() if (dist / p.file).exists())
+    lines = [f"{hashlib.sha256((dist / name).read_bytes()).hexdigest()}  {name}\n" for name in made]
+    (dist / "SHA256SUMS").write_text("".join(lines))
+    for name in made:
+        print(f"{(dist / name).stat().st_size:>9}  {name}")
+    sys.stdout.write("".join(lines))
+
+
+def in_name_order(path):
+    """A .tar.gz or .zip that CPack made, written again with its members in
+    the order of their names, each as it was: CPack adds them in the order
+    that the file system lists its staging folder in, which is any order."""
+    made = path.read_bytes()
+    with open(path, "wb") as out:
+        if path.name.endswith(".zip"):
+            with zipfile.ZipFile(io.BytesIO(made)) as source, zipfile.ZipFile(out, "w") as target:
+                for entry in sorted(source.infolist(), key=lambda entry: entry.filename):
+                    target.writestr(entry, source.read(entry))
+            return
+        with gzip.GzipFile(filename="", mode="wb", fileobj=out, mtime=0, compresslevel=9) as packed:
+            with tarfile.open(fileobj=io.BytesIO(made)) as source, tarfile.open(
+                fileobj=packed, mode="w", format=tarfile.PAX_FORMAT
+            ) as target:
+                for member in sorted(source.getmembers(), key=lambda member: member.name):
+                    content = source.extractfile(member) if member.isfile() else None
+                    target.addfile(member, content)

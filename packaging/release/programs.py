@@ -1,0 +1,70 @@
+"""The program of every package for a Linux machine (the archives, the .debs
+and the RPMs), read with pyelftools and run here: natively, under qemu-user,
+and on the oldest processor promised where qemu has a model of it."""
+
+from .checks import (
+    Fault,
+    dotted,
+    known_answers,
+    notes_of,
+    on_a_terminal,
+    open_elf,
+    pause_waits,
+    same,
+    transcripts,
+    version_tuple,
+)
+
+KINDS = ("linux", "deb", "rpm")
+
+
+def test_machine(program, row):
+    with open_elf(program) as elf:
+        same(elf["e_machine"], row["elf"])
+
+
+def test_release_build(program):
+    """Stripped, with no debugging information."""
+    with open_elf(program) as elf:
+        found = [
+            section.name
+            for section in elf.iter_sections()
+            if section.name == ".symtab" or section.name.startswith((".debug", ".zdebug"))
+        ]
+    if found:
+        raise Fault(f"it has {' '.join(found)}")
+
+
+def test_oldest_kernel(program, row):
+    tags = [desc for kind, desc in notes_of(program) if kind == "NT_GNU_ABI_TAG"]
+    if not tags or tags[0]["abi_os"] != "ELF_NOTE_OS_LINUX":
+        raise Fault("no ABI note for Linux")
+    kernel = (tags[0]["abi_major"], tags[0]["abi_minor"])
+    if kernel > version_tuple(row["kernel"]):
+        raise Fault(f"it needs Linux {dotted(kernel)}, promised {row['kernel']}")
+
+
+def test_stack_not_executable(program):
+    from elftools.elf.constants import P_FLAGS
+
+    with open_elf(program) as elf:
+        stacks = [s for s in elf.iter_segments() if s["p_type"] == "PT_GNU_STACK"]
+    if not stacks or stacks[0]["p_flags"] & P_FLAGS.PF_X:
+        raise Fault("the stack is executable, or has no GNU_STACK")
+
+
+def test_transcripts(command_on):
+    """Every transcript case, wherever the program runs here."""
+    transcripts(command_on)
+
+
+def test_known_answers(command, seed):
+    known_answers(command, seed)
+
+
+def test_pause_waits(command):
+    pause_waits(command)
+
+
+def test_on_a_terminal(command):
+    on_a_terminal(command)

@@ -1,0 +1,182 @@
+"""The RPM for a machine, modinv-VERSION-1.R.rpm: the program linked
+dynamically and hardened, as Fedora and openSUSE link theirs, with its
+manual page and licence file."""
+
+import re
+import subprocess
+
+from . import SOURCE_DIR, Package
+from .checks import (
+    TOOL_TIME_LIMIT,
+    Fault,
+    dotted,
+    filled_in,
+    inside,
+    manual_of_version,
+    once_each,
+    output_of,
+    plain,
+    run,
+    same,
+    same_copyright,
+    version_tuple,
+)
+from .deb import cpack_fields
+
+PROGRAM = "usr/bin/modinv"
+LINKING = "dynamic"
+MANUAL = "usr/share/man/man1/modinv.1.gz"
+LICENCE = "usr/share/licenses/modinv/copyright"
+# rpmlint's findings that are left on purpose, each with its reason in
+# docs/packaging.md; any other warning or error fails.
+RPMLINT_ALLOWED = (
+    "no-signature",
+    "no-url-tag",
+    "invalid-license",
+    "no-manual-page-for-binary",
+    "manpage-not-compressed",
+)
+# What its program may require: the C and C++ libraries, and rpm's own features.
+REQUIRED = re.compile(
+    r"(libc|libm|libgcc_s|libstdc\+\+|ld-linux\S*|ld64)\.so\S*|rpmlib\(.*|rtld\(GNU_HASH\)"
+)
+
+
+def packages(version, machines):
+    return [
+        Package(f"rpm-{row['rpm']}", "rpm", row["machine"], f"modinv-{version}-1.{row['rpm']}.rpm")
+        for row in machines
+        if row["rpm"]
+    ]
+
+
+def make_needs(package):
+    return ["rpm"] + ([f"g++-{package.foreign['triplet']}"] if package.foreign else [])
+
+
+def check_needs(package):
+    row = package.foreign
+    return ["rpm", "rpmlint", "cpio", "devscripts", "qemu-user"] + (
+        [f"g++-{row['triplet']}"] if row else []
+    )
+
+
+def make(package, run):
+    run(["cmake", "--workflow", "--preset", "package-rpm", "--fresh"], MODINV_ARCH=package.machine)
+
+
+def build_folder(package):
+    return SOURCE_DIR / f"build-package-rpm-{package.machine}"
+
+
+def test_member_kinds(path):
+    """Every file of its payload a plain file or folder under /usr, once,
+    root's, with modes 0755 (its folder and the program) and 0644."""
+    names = []
+    for line in output_of(["rpm", "-qp", "--dump", path]).splitlines():
+        name, _, _, _, mode, owner, group, *_ = line.split()
+        names.append(name)
+        inside(name, "/usr")
+        plain(name, int(mode, 8))
+        mode = int(mode, 8) & 0o7777
+        wanted = 0o755 if name in (f"/{PROGRAM}", "/usr/share/licenses/modinv") else 0o644
+        if (owner, group, mode) != ("root", "root", wanted):
+            raise Fault(f"{name}: {mode:04o} {owner}/{group}")
+    once_each(names)
+
+
+def contents(path, work):
+    """Its payload's files by name."""
+    unpacked = work / "unpacked"
+    unpacked.mkdir()
+    payload = subprocess.run(["rpm2cpio", str(path)], capture_output=True)
+    unpacking = subprocess.run(
+        ["cpio", "-idm", "--quiet"], input=payload.stdout, cwd=unpacked, capture_output=True
+    )
+    if payload.returncode or unpacking.returncode:
+        raise Fault((payload.stderr + unpacking.stderr).decode())
+    return {
+        str(file.relative_to(unpacked)): file.read_bytes()
+        for file in sorted(unpacked.rglob("*"))
+        if file.is_file()
+    }
+
+
+def query(path, form):
+    return output_of(["rpm", "-qp", "--queryformat", form, path])
+
+
+def test_architecture(path, row):
+    same(query(path, "%{ARCH}"), row["rpm"])
+
+
+def test_version(path, version):
+    same(query(path, "%{VERSION}"), version)
+
+
+def test_metadata_as_set(path, package):
+    """Its header as its build's CPackConfig.cmake set it, from
+    packaging/CMakeLists.txt: the project's own words."""
+    fields = cpack_fields(build_folder(package))
+    for tag, wanted in (
+        ("NAME", fields["CPACK_PACKAGE_NAME"]),
+        ("RELEASE", fields["CPACK_RPM_PACKAGE_RELEASE"]),
+        ("SUMMARY", fields["CPACK_RPM_PACKAGE_SUMMARY"]),
+        ("LICENSE", fields["CPACK_RPM_PACKAGE_LICENSE"]),
+        ("GROUP", fields["CPACK_RPM_PACKAGE_GROUP"]),
+        ("VENDOR", fields["CPACK_PACKAGE_VENDOR"]),
+        ("PACKAGER", fields["CPACK_PACKAGE_CONTACT"]),
+        ("DESCRIPTION", fields["CPACK_RPM_PACKAGE_DESCRIPTION"]),
+    ):
+        found = query(path, f"%{{{tag}}}")
+        if " ".join(found.split()) != " ".join(wanted.split()):
+            raise Fault(f"{tag}: {found!r}, set as {wanted!r}")
+
+
+def test_no_scripts(path):
+    """No scriptlet or trigger runs as root on the user's machine."""
+    scripts = output_of(["rpm", "-qp", "--scripts", "--triggers", path]).strip()
+    if scripts:
+        raise Fault(scripts)
+
+
+def test_requires_promised(path, promise):
+    """The C and C++ libraries alone, no newer than promised."""
+    requires = output_of(["rpm", "-qp", "--requires", path])
+    for line in requires.splitlines():
+        if not REQUIRED.fullmatch(line.split(" ")[0]):
+            raise Fault(f"it requires {line}")
+    for library, newest in zip(("GLIBC", "GLIBCXX"), promise):
+        for found in re.findall(rf"\({library}_([0-9.]+)\)", requires):
+            if version_tuple(found) > newest:
+                raise Fault(f"it requires {library}_{found}, promised {dotted(newest)}")
+
+
+def test_digests(path):
+    output_of(["rpm", "-K", path])
+
+
+def test_rpmlint(path):
+    report = run(["rpmlint", path], timeout=TOOL_TIME_LIMIT).stdout
+    for line in report.splitlines():
+        found = re.match(r"^modinv\S*: [EW]: (\S+)", line)
+        if found and found.group(1) not in RPMLINT_ALLOWED:
+            raise Fault(line)
+    if not re.search(r"^ *1 packages and 0 specfiles checked", report, re.MULTILINE):
+        raise Fault(report)
+
+
+def test_members(files):
+    same(sorted(files), [PROGRAM, LICENCE, MANUAL])
+
+
+def test_filled_in(files, manual):
+    filled_in({"the licence file": files[LICENCE], "the manual page": manual})
+
+
+def test_licence(files):
+    same_copyright(files[LICENCE])
+
+
+def test_manual_of_its_version(manual, version):
+    manual_of_version(manual, version)
