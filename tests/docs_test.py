@@ -361,7 +361,7 @@ def check_packages_named(checker, path, text):
 
 def check_machines_promised(checker, path, text):
     """Each archive's row promises what its machine's row of
-    packaging/architectures.txt says: the kernel, the machine and the oldest
+    packaging/machines.json says: the kernel, the machine and the oldest
     processor, the very ones that the package check runs it on."""
     for row in release_module().machines():
         archive = f"`modinv-VERSION-linux-{row['machine']}.tar.gz`"

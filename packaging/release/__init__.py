@@ -14,6 +14,7 @@ Run as `python3 -m release` with packaging/ on PYTHONPATH; __main__ says how.
 
 import importlib
 import json
+import os
 import pathlib
 import platform
 import re
@@ -22,6 +23,9 @@ from dataclasses import dataclass
 SOURCE_DIR = pathlib.Path(__file__).resolve().parent.parent.parent
 TABLE = SOURCE_DIR / "packaging" / "machines.json"
 HOST = platform.machine()
+# Where the builds that made the packages are: beside the sources, where
+# make-packages.sh leaves them, unless MODINV_BUILDS names another folder.
+BUILDS = pathlib.Path(os.environ.get("MODINV_BUILDS", SOURCE_DIR))
 # The kinds in the order that the release lists and makes them.
 KINDS = ["linux", "deb", "rpm", "windows", "web"]
 

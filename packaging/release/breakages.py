@@ -64,7 +64,7 @@ def build_program(
     for name, old, new in edits:
         text = (sources / name).read_text()
         if old not in text:
-            raise SystemExit(f"check_packages_test.py: {name} no longer has {old!r}")
+            raise SystemExit(f"breakages.py: {name} no longer has {old!r}")
         (sources / name).write_text(text.replace(old, new))
     files = [str(sources / name) for name in SOURCES]
     if extra_source:
@@ -195,8 +195,8 @@ def manual_header(old, new):
 
 
 # The breakages: what breaks, the package, how (a function of the work folder,
-# the original package and the broken one to write), and the check that must
-# name it. One that builds its folder itself returns that folder.
+# the original package and the broken one to write, which may return what to
+# add to the check's environment), and the test that must name it.
 
 
 def euclid_gives_up_after_20_rounds(work, original, broken):
@@ -509,6 +509,20 @@ def repacked_rpm(original, broken, *settings):
     shutil.copy(folder / "out" / original.name, broken)
 
 
+def built_for_z13_as_its_build_records(work, original, broken):
+    """The s390x archive as made, beside a copy of its build whose recorded
+    flags make code for the z13, newer than the z196 promised: the check
+    reads that copy (MODINV_BUILDS), which qemu cannot tell from the
+    program."""
+    shutil.copy(original, broken)
+    builds = pathlib.Path(tempfile.mkdtemp(dir=work))
+    build = builds / "build-package-linux-s390x"
+    shutil.copytree(SOURCE_DIR / build.name, build, symlinks=True)
+    flags = build / "src" / "CMakeFiles" / "modinv_inverse.dir" / "flags.make"
+    flags.write_text(flags.read_text().replace("CXX_FLAGS = ", "CXX_FLAGS = -march=z13 ", 1))
+    return {"MODINV_BUILDS": str(builds)}
+
+
 def an_rpm_with_another_summary(work, original, broken):
     repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_SUMMARY "Additive inverse")')
 
@@ -705,6 +719,12 @@ BREAKAGES = [
     ),
     ("an archive with a FIFO", "linux-s390x", a_fifo, "test_member_kinds"),
     (
+        "an s390x program whose build records -march=z13",
+        "linux-s390x",
+        built_for_z13_as_its_build_records,
+        "test_oldest_processor_by_its_build",
+    ),
+    (
         "a zip with a member outside its folder",
         "windows",
         a_zip_member_outside_its_folder,
@@ -771,16 +791,17 @@ def folder_of(work, name, content, sums=None, beside=None):
     return folder
 
 
-def failed_tests(folder, *options):
-    """The check run on the folder: the names of the tests that failed or
-    erred, with their parameters, and what it printed."""
+def failed_tests(folder, *options, environment=None):
+    """The check run on the folder, with the `environment` added: the names
+    of the tests that failed or erred, with their parameters, and what it
+    printed."""
     report = folder.parent / f"{folder.name}.xml"
     ran = subprocess.run(
         [sys.executable, "-m", "release", "check", folder, "-n", "0", "-q", "--partial"]
         + [f"--junitxml={report}", *options],
         capture_output=True,
         text=True,
-        env={**os.environ, "PYTHONPATH": str(SOURCE_DIR / "packaging")},
+        env={**os.environ, "PYTHONPATH": str(SOURCE_DIR / "packaging"), **(environment or {})},
     )
     failed = []
     if report.exists():
@@ -815,14 +836,14 @@ def test_breakage_is_named(breakage, dist, work):
     what, name, breaks, test, *innocent = breakage
     original = dist / package_file(name)
     broken = pathlib.Path(tempfile.mkdtemp(dir=work)) / original.name
-    breaks(work, original, broken)
+    environment = breaks(work, original, broken)
     # The page is checked against the program of this machine's archive; a
     # row may name a package, as made, to check beside the broken one, which
     # the check must not blame.
     beside = dist / package_file(f"linux-{platform.machine()}") if name == "web" else None
     beside = dist / package_file(innocent[0]) if innocent else beside
     folder = folder_of(work, original.name, broken.read_bytes(), beside=beside)
-    failed, status, output = failed_tests(folder)
+    failed, status, output = failed_tests(folder, environment=environment)
     assert status == 1, f"the check passed it:\n{output}"
     assert names(failed, test, name), f"no {test} on {name} failed, but {failed}:\n{output}"
     if innocent:

@@ -128,6 +128,15 @@ def once_each(names):
         raise Fault(f"more than once: {' '.join(twice)}")
 
 
+def files_in(folder):
+    """The files under an unpacked package's folder, by their names there."""
+    return {
+        str(file.relative_to(folder)): file.read_bytes()
+        for file in sorted(folder.rglob("*"))
+        if file.is_file()
+    }
+
+
 def same(found, expected):
     if found != expected:
         raise Fault(f"found {found!r}, expected {expected!r}")

@@ -2,7 +2,8 @@
 it that the release lists, its files, its program and where that runs.
 
 Each test of a kind's module runs on every package of that kind in the
-folder (a module's KINDS, or its own name); a package's tests go to one
+folder (a module's KINDS, or its own name), or on those that the test's
+`only` holds; a package's tests go to one
 pytest-xdist worker together (--dist loadgroup), which unpacks it once.
 """
 
@@ -62,6 +63,10 @@ def pytest_generate_tests(metafunc):
     module = metafunc.module
     kinds = getattr(module, "KINDS", (module.__name__.rsplit(".", 1)[-1],))
     chosen = present(metafunc.config, kinds)
+    # A test may hold some packages of its kinds alone: those that its
+    # `only` says.
+    only = getattr(metafunc.function, "only", None)
+    chosen = [p for p in chosen if only is None or only(p)]
     if "runner" in metafunc.fixturenames:
         combinations = [(p, where) for p in chosen for where in runners(p)]
     elif "engine" in metafunc.fixturenames:

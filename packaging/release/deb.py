@@ -9,12 +9,13 @@ import re
 import subprocess
 import tarfile
 
-from . import SOURCE_DIR, Package
+from . import BUILDS, SOURCE_DIR, Package
 from .checks import (
     TOOL_TIME_LIMIT,
     Fault,
     dotted,
     filled_in,
+    files_in,
     inside,
     manual_of_version,
     once_each,
@@ -89,18 +90,14 @@ def make(package, run):
 
 
 def build_folder(package):
-    return SOURCE_DIR / f"build-package-deb-{package.machine}"
+    return BUILDS / f"build-package-deb-{package.machine}"
 
 
 def contents(path, work):
     """Its data's files by name."""
     unpacked = work / "unpacked"
     output_of(["dpkg-deb", "-x", path, unpacked])
-    return {
-        str(file.relative_to(unpacked)): file.read_bytes()
-        for file in sorted(unpacked.rglob("*"))
-        if file.is_file()
-    }
+    return files_in(unpacked)
 
 
 def test_member_kinds(path):

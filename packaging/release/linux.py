@@ -5,7 +5,7 @@ copyright file, in one folder of the archive's name."""
 
 import tarfile
 
-from . import SOURCE_DIR, Package
+from . import BUILDS, SOURCE_DIR, Package
 from .make import in_name_order
 from .checks import (
     Fault,
@@ -17,6 +17,7 @@ from .checks import (
     manual_of_version,
     once_each,
     open_elf,
+    output_of,
     protector_compiled_in,
     readme_heading,
     same,
@@ -56,7 +57,7 @@ def make(package, run):
 
 
 def build_folder(package):
-    return SOURCE_DIR / f"build-package-linux-{package.machine}"
+    return BUILDS / f"build-package-linux-{package.machine}"
 
 
 def contents(path, work):
@@ -150,3 +151,28 @@ def test_the_very_program_of_its_build(program, package):
     if found != wanted:
         raise Fault(f"its build-id is {found}, {build.name}'s {wanted}")
     protector_compiled_in(build, elf_symbols)
+
+
+def test_oldest_processor_by_its_build(package, row):
+    """Where qemu has no model of the oldest processor promised (IBM Z's
+    z196), its build is the proof: the compiler makes code for it unless
+    told otherwise (`-Q --help=target`), and no flag that the build recorded
+    for our code or its link tells it otherwise."""
+    report = output_of([f"{row['triplet']}-g++", "-Q", "--help=target"])
+    default = next(
+        line.split()[1] for line in report.splitlines() if line.split()[:1] == ["-march="]
+    )
+    same(default, row["march"])
+    build = build_folder(package)
+    recorded = sorted(build.glob("src/CMakeFiles/*.dir/flags.make"))
+    recorded += sorted(build.glob("src/CMakeFiles/*.dir/link.txt"))
+    if not recorded:
+        raise Fault(f"{build} records no flags (make-packages.sh leaves them)")
+    for path in recorded:
+        for flag in path.read_text().split():
+            if flag.startswith(("-march=", "-mcpu=", "-mvx", "-mzvector")):
+                raise Fault(f"{path.relative_to(build)} has {flag}")
+
+
+# The others run on qemu's model of their oldest processor.
+test_oldest_processor_by_its_build.only = lambda package: not package.row["cpu"]

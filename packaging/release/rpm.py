@@ -5,12 +5,13 @@ manual page and licence file."""
 import re
 import subprocess
 
-from . import SOURCE_DIR, Package
+from . import BUILDS, Package
 from .checks import (
     TOOL_TIME_LIMIT,
     Fault,
     dotted,
     filled_in,
+    files_in,
     inside,
     manual_of_version,
     once_each,
@@ -66,7 +67,7 @@ def make(package, run):
 
 
 def build_folder(package):
-    return SOURCE_DIR / f"build-package-rpm-{package.machine}"
+    return BUILDS / f"build-package-rpm-{package.machine}"
 
 
 def test_member_kinds(path):
@@ -95,11 +96,7 @@ def contents(path, work):
     )
     if payload.returncode or unpacking.returncode:
         raise Fault((payload.stderr + unpacking.stderr).decode())
-    return {
-        str(file.relative_to(unpacked)): file.read_bytes()
-        for file in sorted(unpacked.rglob("*"))
-        if file.is_file()
-    }
+    return files_in(unpacked)
 
 
 def query(path, form):

@@ -6,7 +6,7 @@ wine, for qemu has no Windows."""
 
 import zipfile
 
-from . import SOURCE_DIR, Package
+from . import BUILDS, SOURCE_DIR, Package
 from .make import in_name_order
 from .checks import (
     WINE,
@@ -28,7 +28,7 @@ from .checks import (
 PROGRAM = "modinv.exe"
 MEMBERS = ["COPYRIGHT.txt", "README.txt", PROGRAM]
 WINDOWS_DLLS = ("kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ws2_32.dll")
-BUILD = SOURCE_DIR / "build-package-windows"
+BUILD = BUILDS / "build-package-windows"
 
 
 def packages(version, machines):
