@@ -91,14 +91,19 @@ def write_sums(dist):
 
 def in_name_order(path):
     """A .tar.gz or .zip that CPack made, written again with its members in
-    the order of their names, each as it was: CPack adds them in the order
-    that the file system lists its staging folder in, which is any order."""
+    the order of their names, owned by root: CPack adds them in the order
+    that the file system lists its staging folder in, which is any order,
+    and owned by whoever builds. A zip's members lose their extra fields,
+    where CPack puts the builder's uid and gid, and which Windows does not
+    read; each member is otherwise as CPack made it."""
     made = path.read_bytes()
     with open(path, "wb") as out:
         if path.name.endswith(".zip"):
             with zipfile.ZipFile(io.BytesIO(made)) as source, zipfile.ZipFile(out, "w") as target:
                 for entry in sorted(source.infolist(), key=lambda entry: entry.filename):
-                    target.writestr(entry, source.read(entry))
+                    content = source.read(entry)
+                    entry.extra = b""
+                    target.writestr(entry, content)
             return
         with gzip.GzipFile(filename="", mode="wb", fileobj=out, mtime=0, compresslevel=9) as packed:
             with tarfile.open(fileobj=io.BytesIO(made)) as source, tarfile.open(
@@ -106,4 +111,5 @@ def in_name_order(path):
             ) as target:
                 for member in sorted(source.getmembers(), key=lambda member: member.name):
                     content = source.extractfile(member) if member.isfile() else None
+                    member.uid, member.gid, member.uname, member.gname = 0, 0, "root", "root"
                     target.addfile(member, content)
