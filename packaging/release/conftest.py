@@ -3,8 +3,8 @@ it that the release lists, its files, its program and where that runs.
 
 Each test of a kind's module runs on every package of that kind in the
 folder (a module's KINDS, or its own name), or on those that the test's
-`only` holds; a package's tests go to one
-pytest-xdist worker together (--dist loadgroup), which unpacks it once.
+`only` holds; a package's tests go to one pytest-xdist worker together
+(--dist loadgroup), which unpacks it once.
 """
 
 import functools
