@@ -25,12 +25,12 @@ import pathlib
 import subprocess
 import sys
 
-from . import SOURCE_DIR, machines, needs, packages, version
+from . import KINDS, SOURCE_DIR, machines, needs, packages, version
 
 HERE = pathlib.Path(__file__).resolve().parent
 # Every module whose tests the check runs: the folder's, the programs' and
 # each kind's.
-GATE = ["folder", "programs", "dynamic", "linux", "deb", "rpm", "windows", "web"]
+GATE = ["folder", "programs", "dynamic", *KINDS]
 
 
 def chosen(names):
