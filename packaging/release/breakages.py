@@ -843,7 +843,10 @@ def test_breakage_is_named(breakage, dist, work):
     beside = dist / package_file(f"linux-{platform.machine()}") if name == "web" else None
     beside = dist / package_file(innocent[0]) if innocent else beside
     folder = folder_of(work, original.name, broken.read_bytes(), beside=beside)
-    failed, status, output = failed_tests(folder, environment=environment)
+    # The test that must fail it alone (the check's every test has run on the
+    # packages as made), and every test of a package there not to be blamed.
+    chosen = ["-k", f"{test} or {innocent[0]}" if innocent else test]
+    failed, status, output = failed_tests(folder, *chosen, environment=environment)
     assert status == 1, f"the check passed it:\n{output}"
     assert names(failed, test, name), f"no {test} on {name} failed, but {failed}:\n{output}"
     if innocent:
