@@ -61,15 +61,18 @@ def missing(debian_packages):
     ]
 
 
-def pytest(modules, arguments):
-    """pytest on those modules of this package, with the folder given first
-    among the arguments, or dist/, as --packages."""
-    folder = SOURCE_DIR / "dist"
+def folder_and_options(arguments):
+    """The folder of packages, given first or dist/, and pytest's options."""
     if arguments and not arguments[0].startswith("-"):
-        folder, arguments = pathlib.Path(arguments[0]), arguments[1:]
+        return pathlib.Path(arguments[0]).resolve(), arguments[1:]
+    return SOURCE_DIR / "dist", arguments
+
+
+def pytest(modules, folder, options):
+    """pytest on those modules of this package, on the packages in `folder`."""
     command = [sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "--rootdir", HERE]
     command += [f"--packages={folder}", "-rfEs", "--tb=short"]
-    command += [str(HERE / f"{module}.py") for module in modules] + arguments
+    command += [str(HERE / f"{module}.py") for module in modules] + options
     env = {**os.environ, "PYTHONPATH": str(HERE.parent), "PYTHONDONTWRITEBYTECODE": "1"}
     return subprocess.run(command, env=env).returncode
 
@@ -112,14 +115,13 @@ def main(arguments):
         from .make import make
 
         make(picked, everything=not rest)
-    elif command == "check":
-        folder = pathlib.Path(rest[0] if rest and not rest[0].startswith("-") else "dist")
-        given = rest[1:] if rest and not rest[0].startswith("-") else rest
-        distributed = [] if any(a.startswith("-n") for a in given) else workers(folder.resolve())
-        return pytest(GATE, [str(folder), *distributed, *given])
-    elif command == "breakages":
-        cores = len(os.sched_getaffinity(0))
-        return pytest(["breakages"], [*rest, "-n", str(cores)])
+    elif command in ("check", "breakages"):
+        folder, options = folder_and_options(rest)
+        if not any(option.startswith("-n") for option in options):
+            # Each breakage runs a check of its own, so they go to every core.
+            cores = str(len(os.sched_getaffinity(0)))
+            options = (workers(folder) if command == "check" else ["-n", cores]) + options
+        return pytest(GATE if command == "check" else ["breakages"], folder, options)
     else:
         print(__doc__.strip(), file=sys.stderr)
         return 2

@@ -281,7 +281,7 @@ def without_relro(work, original, broken):
 
 
 def the_program_of_another_machine(work, original, broken):
-    with tarfile.open(SOURCE_DIR / "dist" / package_file("linux-aarch64")) as other:
+    with tarfile.open(original.parent / package_file("linux-aarch64")) as other:
         program = next(
             other.extractfile(member).read()
             for member in other.getmembers()
@@ -365,7 +365,7 @@ def owned_by_a_user_in_a_deb(work, original, broken):
 
 
 def an_arm64_deb_named_armhf(work, original, broken):
-    shutil.copy(SOURCE_DIR / "dist" / package_file("deb-arm64"), broken)
+    shutil.copy(original.parent / package_file("deb-arm64"), broken)
 
 
 def a_gui_program(work, original, broken):
@@ -492,8 +492,8 @@ def a_zip_member_outside_its_folder(work, original, broken):
 def repacked_rpm(original, broken, *settings):
     """The RPM packed again by CPack from its own build, with each setting
     (a line of CMake) added to its CPackConfig.cmake."""
-    machine = next(p.machine for p in packages() if p.file == original.name)
-    config = rpm_build_folder(next(p for p in packages() if p.file == original.name))
+    package = next(p for p in packages() if p.file == original.name)
+    config = rpm_build_folder(package)
     folder = pathlib.Path(tempfile.mkdtemp(dir=broken.parent))
     text = (config / "CPackConfig.cmake").read_text()
     (folder / "CPackConfig.cmake").write_text(text + "\n".join(settings) + "\n")
@@ -504,7 +504,7 @@ def repacked_rpm(original, broken, *settings):
         ["cpack", "--config", folder / "CPackConfig.cmake", "-B", folder / "out"],
         check=True,
         capture_output=True,
-        env={**os.environ, "SOURCE_DATE_EPOCH": epoch or "0", "MODINV_ARCH": machine},
+        env={**os.environ, "SOURCE_DATE_EPOCH": epoch or "0", "MODINV_ARCH": package.machine},
     )
     shutil.copy(folder / "out" / original.name, broken)
 
@@ -821,9 +821,10 @@ def names(failed, test, package):
     return False
 
 
-@pytest.fixture(scope="session")
-def dist(pytestconfig):
-    return pathlib.Path(pytestconfig.getoption("packages")).resolve()
+@pytest.fixture
+def dist(folder):
+    """The packages as made: the check's own folder (--packages)."""
+    return folder
 
 
 @pytest.fixture

@@ -7,11 +7,9 @@ folder (a module's KINDS, or its own name), or on those that the test's
 (--dist loadgroup), which unpacks it once.
 """
 
-import functools
 import gzip
 import pathlib
 import random
-import tempfile
 
 import pytest
 
@@ -119,21 +117,29 @@ def version(package):
     return version_in(package.file)
 
 
-@functools.lru_cache(maxsize=None)
-def unpacked(path, package):
-    """Its files by name, and a folder of its own to work in, once per package."""
-    work = pathlib.Path(tempfile.mkdtemp(prefix=f"modinv-check-{package.name}-"))
-    return kind(package.kind).contents(path, work), work
+@pytest.fixture(scope="session")
+def unpack(tmp_path_factory):
+    """A package's files by name, and a folder of its own to work in, made
+    once per package, under pytest's own temporary folders."""
+    unpacked = {}
+
+    def unpack_once(path, package):
+        if package not in unpacked:
+            work = tmp_path_factory.mktemp(package.name)
+            unpacked[package] = kind(package.kind).contents(path, work), work
+        return unpacked[package]
+
+    return unpack_once
 
 
 @pytest.fixture
-def files(path, package):
-    return unpacked(path, package)[0]
+def files(unpack, path, package):
+    return unpack(path, package)[0]
 
 
 @pytest.fixture
-def work(path, package):
-    return unpacked(path, package)[1]
+def work(unpack, path, package):
+    return unpack(path, package)[1]
 
 
 @pytest.fixture
@@ -187,7 +193,7 @@ def wine():
 
 
 @pytest.fixture
-def reference(folder, package):
+def reference(unpack, folder, package):
     """The program of this machine's archive, whose screens the page must
     show: it must give every transcript case first. If it does not, its
     archive's own tests name the fault, and the page is not blamed."""
@@ -195,8 +201,9 @@ def reference(folder, package):
     path = folder / archive.file
     if not path.exists():
         raise Fault(f"{archive.file}, whose program is the page's terminal, is not in the folder")
-    program = unpacked(path, archive)[1] / "reference-modinv"
-    program.write_bytes(unpacked(path, archive)[0]["bin/modinv"])
+    files, work = unpack(path, archive)
+    program = work / "reference-modinv"
+    program.write_bytes(files["bin/modinv"])
     program.chmod(0o755)
     try:
         transcripts([str(program)])

@@ -13,6 +13,7 @@ from . import BUILDS, SOURCE_DIR, Package
 from .checks import (
     TOOL_TIME_LIMIT,
     Fault,
+    built,
     dotted,
     filled_in,
     files_in,
@@ -159,9 +160,7 @@ def test_control_as_set(path, package):
 
 def cpack_fields(build):
     """What a build set for its package's metadata (packaging/cpack-fields.cmake)."""
-    config = build / "CPackConfig.cmake"
-    if not config.exists():
-        raise Fault(f"{config} is not here (make-packages.sh leaves it)")
+    config = built(build / "CPackConfig.cmake")
     fields = SOURCE_DIR / "packaging" / "cpack-fields.cmake"
     return json.loads(output_of(["cmake", "-D", f"CONFIG={config}", "-P", fields]))
 

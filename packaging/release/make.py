@@ -19,7 +19,7 @@ import tarfile
 import time
 import zipfile
 
-from . import SOURCE_DIR, kind
+from . import SOURCE_DIR, kind, packages
 
 # What the caller's environment may hold that would change a build.
 UNSET = {
@@ -79,8 +79,6 @@ def make(chosen, everything):
 
 
 def write_sums(dist):
-    from . import packages
-
     made = sorted(p.file for p in packages() if (dist / p.file).exists())
     lines = [f"{hashlib.sha256((dist / name).read_bytes()).hexdigest()}  {name}\n" for name in made]
     (dist / "SHA256SUMS").write_text("".join(lines))

@@ -11,6 +11,7 @@ from .make import in_name_order
 from .checks import (
     WINE,
     Fault,
+    built,
     filled_in,
     inside,
     known_answers,
@@ -133,16 +134,21 @@ def test_the_very_program_of_its_build(program, work):
     """Its bytes are its build's, once stripped, whose objects then show the
     stack protector. The linker and strip stamp a PE file with
     SOURCE_DATE_EPOCH, which the shipped program's file header gives."""
-    built = BUILD / "src" / PROGRAM
-    if not built.exists():
-        raise Fault(f"{built} is not here (make-packages.sh leaves it)")
+    build_program = built(BUILD / "src" / PROGRAM)
     stamp = portable_executable(program).FILE_HEADER.TimeDateStamp
     stripped = work / "built.exe"
     output_of(
-        ["env", f"SOURCE_DATE_EPOCH={stamp}", "x86_64-w64-mingw32-strip", "-o", stripped, built]
+        [
+            "env",
+            f"SOURCE_DATE_EPOCH={stamp}",
+            "x86_64-w64-mingw32-strip",
+            "-o",
+            stripped,
+            build_program,
+        ]
     )
     if stripped.read_bytes() != program.read_bytes():
-        raise Fault(f"it differs from {built}, stripped")
+        raise Fault(f"it differs from {build_program}, stripped")
     protector_compiled_in(BUILD, coff_symbols)
 
 
