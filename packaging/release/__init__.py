@@ -80,13 +80,15 @@ def packages():
 
 # What every making and every check needs, beside what each kind needs.
 MAKE_NEEDS = ["cmake", "make", "g++", "git", "gzip", "python3"]
-# Debian's Python runs the check, with pytest, pyelftools and pefile.
+# Debian's Python runs the check, with pytest, pyelftools, pefile and
+# python3-debian (which reads changelogs and copyright files).
 CHECK_NEEDS = [
     "python3",
     "python3-pytest",
     "python3-pytest-xdist",
     "python3-pyelftools",
     "python3-pefile",
+    "python3-debian",
     "binutils",
     "file",
 ]

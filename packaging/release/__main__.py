@@ -1,25 +1,8 @@
-"""Usage (packaging/ on PYTHONPATH, as make-packages.sh and .ci/run run it):
+"""The release's commands, run as `python3 -m release COMMAND` with packaging/
+on PYTHONPATH, as make-packages.sh and .ci/run run them: `--help` lists
+them, and `COMMAND --help` says what each takes."""
 
-  python3 -m release machines COLUMN...  each machine's columns, '|' between them
-  python3 -m release packages            each package as "NAME MACHINE FILE"
-                                         (MACHINE is - for Windows and the page)
-  python3 -m release version             the version of CMakeLists.txt's project()
-  python3 -m release needs make|check [NAME...]
-                                         the Debian packages that making or checking
-                                         those packages (all unless named) needs here
-  python3 -m release make [NAME...]      makes them (make-packages.sh)
-  python3 -m release check [FOLDER] [PYTEST OPTION...]
-                                         checks the packages in FOLDER (dist/), every
-                                         check of every package a test: -k deb-arm64,
-                                         -k known_answers, --partial, --seed N
-  python3 -m release breakages [FOLDER] [PYTEST OPTION...]
-                                         requires the check to fail on broken copies
-                                         of FOLDER's packages, naming each
-
-A NAME is a package's (linux-x86_64, deb-arm64, windows, web) or a kind's,
-for every package of it (linux, deb, rpm).
-"""
-
+import argparse
 import os
 import pathlib
 import subprocess
@@ -85,23 +68,63 @@ def workers(folder):
     return ["-n", str(count), "--dist", "loadgroup"] if count > 1 else ["-n", "0"]
 
 
+def command_line():
+    parser = argparse.ArgumentParser(
+        prog="python3 -m release",
+        description="The packages of a modinv release: what they are, what making and "
+        "checking them needs, their making, and their check.",
+        epilog="A NAME is a package's (linux-x86_64, deb-arm64, windows, web) or a kind's, "
+        "for every package of it (linux, deb, rpm).",
+    )
+    commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
+    machines_command = commands.add_parser(
+        "machines", help="each machine's columns of packaging/machines.json, '|' between them"
+    )
+    machines_command.add_argument("columns", nargs="+", metavar="COLUMN")
+    commands.add_parser("version", help="the version of CMakeLists.txt's project()")
+    commands.add_parser("packages", help='each package as "NAME MACHINE FILE" (MACHINE - for none)')
+    needs_command = commands.add_parser(
+        "needs", help="the Debian packages that making or checking the packages needs here"
+    )
+    needs_command.add_argument("what", choices=["make", "check"])
+    needs_command.add_argument("names", nargs="*", metavar="NAME", help="all unless named")
+    make_command = commands.add_parser("make", help="makes them in dist/ (make-packages.sh)")
+    make_command.add_argument("names", nargs="*", metavar="NAME", help="all unless named")
+    for name, what in (
+        ("check", "checks the packages in FOLDER, every check of every package a test"),
+        ("breakages", "requires the check to fail on broken copies of FOLDER's packages"),
+    ):
+        commands.add_parser(
+            name,
+            help=what,
+            usage=f"python3 -m release {name} [FOLDER] [PYTEST OPTION...]",
+            description=f"{what}: FOLDER is dist/ unless given, and pytest's options follow "
+            "(-k deb-arm64, -k known_answers, --partial, --seed N)",
+        )
+    return parser
+
+
 def main(arguments):
-    command, rest = (arguments[0], arguments[1:]) if arguments else ("", [])
-    if command == "machines" and rest:
+    parser = command_line()
+    # The check's options are pytest's, which argparse leaves to it.
+    given, rest = parser.parse_known_args(arguments)
+    if rest and given.command not in ("check", "breakages"):
+        parser.error(f"unrecognized arguments: {' '.join(rest)}")
+    if given.command == "machines":
         for row in machines():
-            print("|".join("-" if row[c] is None else str(row[c]) for c in rest))
-    elif command == "version" and not rest:
+            print("|".join("-" if row[c] is None else str(row[c]) for c in given.columns))
+    elif given.command == "version":
         print(version())
-    elif command == "packages" and not rest:
+    elif given.command == "packages":
         for package in packages():
             print(package.name, package.machine, package.file)
-    elif command == "needs" and rest[:1] in (["make"], ["check"]):
-        picked = chosen(rest[1:])
+    elif given.command == "needs":
+        picked = chosen(given.names)
         if picked is None:
             return 2
-        print(" ".join(needs(rest[0], picked)))
-    elif command == "make":
-        picked = chosen(rest)
+        print(" ".join(needs(given.what, picked)))
+    elif given.command == "make":
+        picked = chosen(given.names)
         if picked is None:
             return 2
         lacking = missing(needs("make", picked))
@@ -114,17 +137,14 @@ def main(arguments):
             return 2
         from .make import make
 
-        make(picked, everything=not rest)
-    elif command in ("check", "breakages"):
+        make(picked, everything=not given.names)
+    else:
         folder, options = folder_and_options(rest)
         if not any(option.startswith("-n") for option in options):
             # Each breakage runs a check of its own, so they go to every core.
             cores = str(len(os.sched_getaffinity(0)))
-            options = (workers(folder) if command == "check" else ["-n", cores]) + options
-        return pytest(GATE if command == "check" else ["breakages"], folder, options)
-    else:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
+            options = (workers(folder) if given.command == "check" else ["-n", cores]) + options
+        return pytest(GATE if given.command == "check" else ["breakages"], folder, options)
     return 0
 
 

@@ -398,6 +398,57 @@ def built_with_bit_manipulation(work, original, broken):
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
+def a_manual_gzipped_with_its_name_and_a_time(work, original, broken):
+    """As plain gzip, without -n, compresses it: Debian's packages may not."""
+
+    def change(folder):
+        manual = folder / "usr/share/man/man1/modinv.1.gz"
+        page, packed = gzip.decompress(manual.read_bytes()), io.BytesIO()
+        with gzip.GzipFile("modinv.1", "wb", 9, packed, mtime=1766361600) as out:
+            out.write(page)
+        manual.write_bytes(packed.getvalue())
+
+    repack_deb(original, broken, change)
+
+
+def a_manual_cut_in_half(work, original, broken):
+    """Still a valid gzip file, and a page with its header."""
+    repack_archive(
+        original,
+        broken,
+        archive_member(
+            "modinv.1.gz",
+            lambda page: gzip.compress(
+                gzip.decompress(page)[: len(gzip.decompress(page)) // 2], mtime=0
+            ),
+        ),
+    )
+
+
+def a_readme_with_a_wrong_sentence(work, original, broken):
+    repack_archive(
+        original,
+        broken,
+        archive_member(
+            "README", lambda readme: readme.replace(b"leaves remainder 1", b"leaves remainder 0")
+        ),
+    )
+
+
+def built_with_neon(work, original, broken):
+    """Debian's armhf is ARMv7 with VFPv3, and NEON is optional there."""
+    program = build_program(work, "armv7l", flags=["-mfpu=neon-vfpv4"], linking="dynamic")
+    repack_deb(original, broken, program_replaced(program))
+
+
+def an_rpm_under_another_licence(work, original, broken):
+    repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_LICENSE "MIT")')
+
+
+def a_deb_with_another_description(work, original, broken):
+    repack_deb(original, broken, in_control("reduces the integer", "reduces the number"))
+
+
 def a_maintainer_script(work, original, broken):
     def change(folder):
         script = folder / "DEBIAN" / "postinst"
@@ -653,13 +704,60 @@ BREAKAGES = [
         a_maintainer_script,
         "test_no_maintainer_script",
     ),
-    ("a .deb of another maintainer", "deb-amd64", another_maintainer, "test_control_as_set"),
-    ("a .deb with another summary", "deb-armhf", another_summary, "test_control_as_set"),
+    (
+        "a .deb of another maintainer",
+        "deb-amd64",
+        another_maintainer,
+        "test_control_holds_to_its_files",
+    ),
+    (
+        "a .deb with another summary",
+        "deb-armhf",
+        another_summary,
+        "test_control_holds_to_its_files",
+    ),
     (
         "an RPM with another summary",
         "rpm-x86_64",
         an_rpm_with_another_summary,
-        "test_metadata_as_set",
+        "test_header_holds_to_its_files",
+    ),
+    (
+        "an RPM whose License is not its licence file's",
+        "rpm-aarch64",
+        an_rpm_under_another_licence,
+        "test_header_holds_to_its_files",
+    ),
+    (
+        "a .deb whose description is not the RPM's, with the RPM beside it, which is not to blame",
+        "deb-amd64",
+        a_deb_with_another_description,
+        "test_packages_agree",
+        "rpm-x86_64",
+    ),
+    (
+        "the .deb's manual page gzipped with its name and a time",
+        "deb-arm64",
+        a_manual_gzipped_with_its_name_and_a_time,
+        "test_compressed_without_name_or_time",
+    ),
+    (
+        "the archive's manual page cut to its first half",
+        "linux-aarch64",
+        a_manual_cut_in_half,
+        "test_manual_as_rendered",
+    ),
+    (
+        "the archive's README with a wrong sentence in its body",
+        "linux-riscv64",
+        a_readme_with_a_wrong_sentence,
+        "test_readme",
+    ),
+    (
+        "the armhf .deb's program built for NEON, which ARMv7 need not have",
+        "deb-armhf",
+        built_with_neon,
+        "test_transcripts[deb-armhf-oldest-processor]",
     ),
     ("an RPM with a post-install script", "rpm-aarch64", an_rpm_with_a_script, "test_no_scripts"),
     (
@@ -770,6 +868,13 @@ FOLDER_BREAKAGES = [
         "test_in_the_folder",
         "linux-x86_64",
     ),
+    (
+        "SHA256SUMS with CR LF line ends",
+        "deb-arm64",
+        lambda digest, name: f"{digest}  {name}\r\n",
+        "test_sums_as_sha256sum_writes_them",
+        "",
+    ),
 ]
 
 
@@ -813,10 +918,11 @@ def failed_tests(folder, *options, environment=None):
 
 
 def names(failed, test, package):
-    """Whether a failed test is `test` (or `test[...]` with its parameters) on `package`."""
+    """Whether a failed test is `test` (or `test[...]` with its parameters) on
+    `package`; a test of the whole folder, which has none, names them all."""
     for name in failed:
         base, _, parameters = name.partition("[")
-        if (name == test or base == test) and parameters.startswith(package):
+        if name == test or (base == test and parameters.startswith(package)):
             return True
     return False
 

@@ -8,7 +8,6 @@ is read on a machine that does not have it yet.
 
 import concurrent.futures
 import contextlib
-import fcntl
 import math
 import os
 import pathlib
@@ -18,7 +17,6 @@ import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -29,6 +27,7 @@ import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
 from run_transcript import ending_of  # noqa: E402
 
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
+CHANGELOG = (SOURCE_DIR / "packaging" / "changelog").read_text()
 PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
 RANDOM_PAIRS = 300  # known answers computed here, for each program
@@ -44,13 +43,29 @@ RUNNING = threading.BoundedSemaphore(max(1, CORES // WORKERS))
 TIME_LIMIT = 180  # seconds for one run of a program or a quick tool
 TOOL_TIME_LIMIT = 1200  # seconds for lintian or rpmlint, which take a minute on two cores
 PAGE_TIME_LIMIT = 1800  # seconds for one of the page's tests, a browser's start among them
-WINE = ["env", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="]
+# Quiet wine, which need not install Mono or Gecko for a console program.
+WINE_SETTINGS = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 PAUSE_WATCHED = 1.0  # seconds that a program must still wait at its closing pause
 SKIPPED = 77  # the status of a test that cannot run here
 
 
 class Fault(Exception):
     """What a check found wrong."""
+
+
+def fail(message):
+    """The test fails with `message` alone, without Python's traceback: for
+    what is missing here rather than wrong in a package. pytest is imported
+    here, for making packages needs the standard library alone."""
+    import pytest
+
+    pytest.fail(message, pytrace=False)
+
+
+def needed(command, debian_package):
+    """A command that a test runs, which must be installed here."""
+    if shutil.which(command) is None:
+        fail(f"{command} is not installed here: apt-get install {debian_package}")
 
 
 def version_tuple(text):
@@ -73,14 +88,19 @@ def promised():
 
 
 def run(command, timeout=TIME_LIMIT, **options):
-    with RUNNING:
-        return subprocess.run(
-            [str(part) for part in command],
-            capture_output=True,
-            text=True,
-            timeout=timeout,
-            **options,
-        )
+    try:
+        with RUNNING:
+            return subprocess.run(
+                [str(part) for part in command],
+                capture_output=True,
+                text=True,
+                timeout=timeout,
+                **options,
+            )
+    except FileNotFoundError as missing:
+        if missing.filename != str(command[0]):
+            raise
+        fail(f"{command[0]} is not installed here: python3 -m release needs check names it")
 
 
 def output_of(command):
@@ -155,10 +175,87 @@ def same_copyright(content, line_ends=b"\n"):
         raise Fault(f"it differs from packaging/copyright ({len(content)} bytes)")
 
 
+# What a package declares of itself, held to the files that its users read:
+# its manual page, its copyright file and its changelog, read with
+# python3-debian's parsers of Debian's formats.
+
+
+def summary_of(page):
+    """The program and the summary of a manual page's NAME section
+    (`modinv \\- multiplicative inverse ...`), as whatis shows them."""
+    lines = page.decode().splitlines()
+    if ".SH NAME" not in lines:
+        raise Fault("the manual page has no NAME section")
+    name, _, summary = lines[lines.index(".SH NAME") + 1].partition(" \\- ")
+    return name, summary
+
+
+def licence_of(copyright_file):
+    """The one licence of a machine-readable copyright file's paragraphs."""
+    from debian.copyright import Copyright
+
+    parsed = Copyright(copyright_file.decode().splitlines(keepends=True))
+    licences = {paragraph.license.synopsis for paragraph in parsed.all_files_paragraphs()}
+    if len(licences) != 1:
+        raise Fault(f"its copyright file gives {len(licences)} licences: {sorted(licences)}")
+    return licences.pop()
+
+
+def contact_of(copyright_file):
+    from debian.copyright import Copyright
+
+    return Copyright(copyright_file.decode().splitlines(keepends=True)).header.upstream_contact[0]
+
+
+def maintainer_of(changelog):
+    """Who signed the latest entry of a Debian changelog."""
+    from debian.changelog import Changelog
+
+    return Changelog(changelog, max_blocks=1)[0].author
+
+
+def same_words(name, found, truth, source):
+    """`found` says what `truth`, from `source`, says, blanks and line ends apart."""
+    if " ".join(found.split()) != " ".join(truth.split()):
+        raise Fault(f"{name}: {found!r}, where {source} says {truth!r}")
+
+
+def released_on(changelog):
+    """The day of a Debian changelog's latest entry, as a manual page dates itself."""
+    import email.utils
+
+    from debian.changelog import Changelog
+
+    signed = Changelog(changelog, max_blocks=1)[0].date
+    return email.utils.parsedate_to_datetime(signed).date().isoformat()
+
+
 def manual_of_version(page, version):
+    """Its header names the version and the day of the changelog's entry for it."""
     header = next((line for line in page.decode().splitlines() if line.startswith(".TH")), "")
     if f'"modinv {version}"' not in header:
         raise Fault(f"its header reads {header!r}")
+    words = header.split()
+    if len(words) < 4 or words[3] != released_on(CHANGELOG):
+        raise Fault(f"its header reads {header!r}, the changelog's entry {released_on(CHANGELOG)}")
+
+
+def compressed_without_name_or_time(name, content):
+    """A gzip file as Debian wants it, made with gzip -n: no file name and no
+    time in its header (RFC 1952: the FNAME flag and MTIME)."""
+    if content[:3] != b"\x1f\x8b\x08":
+        raise Fault(f"{name} is not gzip")
+    if content[3] & 0x08:
+        raise Fault(f"{name}'s gzip header holds a file name")
+    if content[4:8] != b"\0\0\0\0":
+        raise Fault(f"{name}'s gzip header holds a time: {int.from_bytes(content[4:8], 'little')}")
+
+
+def as_rendered(name, shipped, rendered):
+    """A file of the package as its build renders it from the sources, every byte."""
+    same_bytes = shipped == built(rendered).read_bytes()
+    if not same_bytes:
+        raise Fault(f"{name} ({len(shipped)} bytes) is not {rendered} ({rendered.stat().st_size})")
 
 
 def readme_heading(readme, heading, line_end):
@@ -420,31 +517,60 @@ def pause_waits(command):
 
 
 @contextlib.contextmanager
-def one_wine_server():
-    """One wine server and one wine session for every run under wine, from
-    before the first to after the last, started here with none of the check's
-    pipes. The first run of a session starts wine's own processes (services,
-    explorer, winedevice), which inherit that run's standard output and error
-    and live on as long as the server: 3 s after the last run, or for ever
-    with --persistent. The run then seems to hang after its program has
-    ended, for its pipes are still open; under load, a run every 3 s keeps
-    them open for good. Checks run side by side (as the breakages run them)
-    take the server in turn, for each stops it at its end."""
-    if shutil.which("wineserver") is None:
-        yield
-        return
-    quiet = {
-        "stdin": subprocess.DEVNULL,
-        "stdout": subprocess.DEVNULL,
-        "stderr": subprocess.DEVNULL,
-    }
-    with open(pathlib.Path(tempfile.gettempdir()) / "modinv-check-wine.lock", "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        subprocess.run(["wineserver", "--kill"], timeout=TIME_LIMIT, **quiet)
-        # Without --foreground it returns once the server is ready for runs.
-        subprocess.run(["wineserver", "--persistent"], timeout=TIME_LIMIT, check=True, **quiet)
-        try:
-            subprocess.run([*WINE, "wine", "cmd", "/c", "exit"], timeout=TIME_LIMIT, **quiet)
-            yield
-        finally:
-            subprocess.run(["wineserver", "--kill"], timeout=TIME_LIMIT, **quiet)
+def own_wine(prefix):
+    """A wine prefix of the check's own, made in the empty folder `prefix`
+    with wineboot, and its own server and session, from before the first run
+    under wine to after the last: the command that runs a Windows program
+    there. No other prefix and no other server is touched, so the check runs
+    beside anyone's wine and beside another check.
+
+    The first run of a session starts wine's own processes (services,
+    explorer, winedevice), which inherit that run's standard output and
+    error and live as long as the server: 3 s after the last run, or for
+    ever with --persistent. A run whose pipes they hold seems to hang after
+    its program has ended, so the session is started here, its output going
+    to a log file beside the prefix, whose lines a failure shows."""
+    needed("wine", "wine")
+    log = prefix.parent / f"{prefix.name}.log"
+    environment = {**os.environ, **WINE_SETTINGS, "WINEPREFIX": str(prefix)}
+
+    def wine_step(*command):
+        with open(log, "a") as written:
+            written.write(f"$ {' '.join(command)}\n")
+            written.flush()
+            try:
+                status = subprocess.run(
+                    command,
+                    env=environment,
+                    stdin=subprocess.DEVNULL,
+                    stdout=written,
+                    stderr=written,
+                    timeout=TOOL_TIME_LIMIT,
+                ).returncode
+            except subprocess.TimeoutExpired:
+                status = f"no end within {TOOL_TIME_LIMIT} s"
+        if status != 0:
+            said = log.read_text(errors="replace").strip().splitlines()[-20:]
+            fail(f"{' '.join(command)} in {prefix}: {status}\n" + "\n".join(said))
+
+    try:
+        wine_step("wineboot", "--init")
+        # wineboot's server ends once its processes have; the persistent one
+        # then starts on a prefix that wine has made whole.
+        wine_step("wineserver", "--wait")
+        wine_step("wineserver", "--persistent")
+        wine_step("wine", "cmd", "/c", "exit")
+        yield [
+            "env",
+            *(f"{name}={value}" for name, value in WINE_SETTINGS.items()),
+            f"WINEPREFIX={prefix}",
+            "wine",
+        ]
+    finally:
+        subprocess.run(
+            ["wineserver", "--kill"],
+            env=environment,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            timeout=TIME_LIMIT,
+        )

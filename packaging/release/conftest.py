@@ -7,14 +7,17 @@ folder (a module's KINDS, or its own name), or on those that the test's
 (--dist loadgroup), which unpacks it once.
 """
 
+import functools
 import gzip
 import pathlib
 import random
+import shutil
+import subprocess
 
 import pytest
 
-from . import HOST, kind, packages, version_in
-from .checks import Fault, promised, transcripts
+from . import HOST, kind, needs, packages, version_in
+from .checks import Fault, fail, promised, transcripts
 from .web import MODES, engines
 
 
@@ -84,6 +87,42 @@ def pytest_generate_tests(metafunc):
             for values in combinations
         ],
     )
+
+
+@pytest.fixture(autouse=True)
+def installed(request):
+    """What checking a package needs, installed here: where any of it is
+    not, each of its tests fails with one line that names it, rather than
+    pass without it or end in a traceback."""
+    package = getattr(request.node, "callspec", None) and request.node.callspec.params.get(
+        "package"
+    )
+    if package:
+        lacking = not_installed(tuple(needs("check", [package])))
+        if lacking:
+            fail(
+                f"not installed here: {' '.join(lacking)}"
+                " (docs/packaging.md, What making and checking them needs, installs them)"
+            )
+
+
+@functools.lru_cache(maxsize=None)
+def not_installed(debian_packages):
+    """Those of the Debian packages that are not installed: none where this
+    is no Debian machine, where a missing command names itself when run."""
+    if shutil.which("dpkg-query") is None:
+        return []
+    listed = subprocess.run(
+        ["dpkg-query", "-W", "-f=${binary:Package} ${Status}\n", *debian_packages],
+        capture_output=True,
+        text=True,
+    ).stdout
+    present = set()
+    for line in listed.splitlines():
+        name, _, status = line.partition(" ")
+        if status.endswith("ok installed"):
+            present |= {name, name.split(":")[0]}
+    return [name for name in debian_packages if name not in present]
 
 
 @pytest.fixture(scope="session")
@@ -185,11 +224,13 @@ def command(package, program):
 
 
 @pytest.fixture(scope="session")
-def wine():
-    from .checks import one_wine_server
+def wine(tmp_path_factory):
+    """The command that runs a Windows program under wine, in a prefix of
+    the check's own, under its temporary folders."""
+    from .checks import own_wine
 
-    with one_wine_server():
-        yield
+    with own_wine(tmp_path_factory.mktemp("wine") / "prefix") as command:
+        yield command
 
 
 @pytest.fixture

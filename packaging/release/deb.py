@@ -4,16 +4,14 @@ linked as Debian links, with its manual page, copyright and changelog."""
 
 import gzip
 import io
-import json
 import re
 import subprocess
 import tarfile
 
-from . import BUILDS, SOURCE_DIR, Package
+from . import BUILDS, Package
 from .checks import (
     TOOL_TIME_LIMIT,
     Fault,
-    built,
     dotted,
     filled_in,
     files_in,
@@ -24,6 +22,10 @@ from .checks import (
     run,
     same,
     same_copyright,
+    same_words,
+    summary_of,
+    contact_of,
+    maintainer_of,
     version_tuple,
 )
 
@@ -141,28 +143,19 @@ def test_depends_promised(path, promise):
         raise Fault(f"Depends: {depends}: newer than glibc {dotted(promise[0])}")
 
 
-def test_control_as_set(path, package):
-    """The control file as its build's CPackConfig.cmake set it, from
-    packaging/CMakeLists.txt."""
-    fields = cpack_fields(build_folder(package))
-    description = fields["CPACK_PACKAGE_DESCRIPTION"].split()
-    for name, wanted in (
-        ("Package", fields["CPACK_PACKAGE_NAME"]),
-        ("Maintainer", fields["CPACK_DEBIAN_PACKAGE_MAINTAINER"]),
-        ("Section", fields["CPACK_DEBIAN_PACKAGE_SECTION"]),
-        ("Priority", fields["CPACK_DEBIAN_PACKAGE_PRIORITY"]),
-        ("Description", " ".join([fields["CPACK_PACKAGE_DESCRIPTION_SUMMARY"], *description])),
-    ):
-        found = " ".join(field(path, name).split())
-        if found != wanted:
-            raise Fault(f"{name}: {found!r}, set as {wanted!r}")
-
-
-def cpack_fields(build):
-    """What a build set for its package's metadata (packaging/cpack-fields.cmake)."""
-    config = built(build / "CPackConfig.cmake")
-    fields = SOURCE_DIR / "packaging" / "cpack-fields.cmake"
-    return json.loads(output_of(["cmake", "-D", f"CONFIG={config}", "-P", fields]))
+def test_control_holds_to_its_files(path, files, manual):
+    """The control file says what the files in the package say: its name
+    and summary the manual page's NAME line, its maintainer the one who
+    signed the changelog's latest entry, who is the copyright file's
+    contact."""
+    name, summary = summary_of(manual)
+    same_words("Package", field(path, "Package"), name, "the manual page")
+    description = field(path, "Description").splitlines()
+    same_words("Description's summary", description[0], summary, "the manual page's NAME")
+    changelog = gzip.decompress(files[f"{DOC}/changelog.gz"]).decode()
+    same_words("Maintainer", field(path, "Maintainer"), maintainer_of(changelog), "the changelog")
+    contact = contact_of(files[f"{DOC}/copyright"])
+    same_words("Maintainer", field(path, "Maintainer"), contact, "the copyright file")
 
 
 def test_no_maintainer_script(path):

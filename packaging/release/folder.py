@@ -60,7 +60,57 @@ def test_its_sum(present_file, folder):
         raise Fault(f"sha256sum --check SHA256SUMS: {present_file}: FAILED")
 
 
+def test_sums_as_sha256sum_writes_them(folder):
+    """SHA256SUMS, every byte, as sha256sum writes it for the files it lists,
+    in its order: "SUM  NAME" and LF each."""
+    sums = folder / "SHA256SUMS"
+    if not sums.exists():
+        raise Fault("there is no SHA256SUMS")
+    listed = [line.partition("  ")[2] for line in sums.read_bytes().decode().split("\n")[:-1]]
+    present = [name for name in listed if (folder / name).is_file()]
+    written = run(["sha256sum", "--", *present], cwd=folder).stdout if present else ""
+    if sums.read_bytes() != written.encode():
+        raise Fault(f"SHA256SUMS is {sums.read_bytes()!r}, sha256sum writes {written!r}")
+
+
 def test_in_the_folder(expected_file, folder):
     """Each package that SHA256SUMS lists, and each that the release makes."""
     if not (folder / expected_file).exists():
         raise Fault(f"{expected_file} is missing")
+
+
+def declared(path, package):
+    """What a .deb or an RPM declares of itself: its summary (first letter
+    in lower case), description, maintainer and version."""
+    from .deb import field
+    from .rpm import query
+
+    if package.kind == "deb":
+        summary, _, description = field(path, "Description").partition("\n")
+        maintainer, version = field(path, "Maintainer"), field(path, "Version")
+    else:
+        summary, description = query(path, "%{SUMMARY}"), query(path, "%{DESCRIPTION}")
+        maintainer, version = query(path, "%{PACKAGER}"), query(path, "%{VERSION}")
+    # A .deb's description marks an empty line with " .".
+    description = " ".join(word for word in description.split() if word != ".")
+    return {
+        "summary": " ".join((summary[:1].lower() + summary[1:]).split()),
+        "description": description,
+        "maintainer": maintainer,
+        "version": version,
+    }
+
+
+def test_packages_agree(folder):
+    """Every .deb and RPM in the folder declares the same summary,
+    description, maintainer and version as the others."""
+    said = {
+        p.name: declared(folder / p.file, p)
+        for p in packages()
+        if p.kind in ("deb", "rpm") and (folder / p.file).exists()
+    }
+    for name, fields in said.items():
+        first, first_fields = next(iter(said.items()))
+        for field, value in fields.items():
+            if value != first_fields[field]:
+                raise Fault(f"{name}'s {field} is {value!r}, {first}'s {first_fields[field]!r}")

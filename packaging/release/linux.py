@@ -9,6 +9,7 @@ from . import BUILDS, SOURCE_DIR, Package
 from .make import in_name_order
 from .checks import (
     Fault,
+    as_rendered,
     build_id,
     built,
     elf_symbols,
@@ -99,6 +100,7 @@ def test_filled_in(files, manual):
 def test_readme(files, package, version):
     heading = f"modinv {version} for Linux ({package.row['words']})"
     readme_heading(files["README"], heading, b"\n")
+    as_rendered("README", files["README"], build_folder(package) / "packaging" / "README")
 
 
 def test_copyright(files):

@@ -1,9 +1,14 @@
 """The program of every package for a Linux machine (the archives, the .debs
 and the RPMs), read with pyelftools and run here: natively, under qemu-user,
-and on the oldest processor promised where qemu has a model of it."""
+and on the oldest processor promised where qemu has a model of it; and the
+manual page and the compressed files that each of them holds."""
+
+from . import kind
 
 from .checks import (
     Fault,
+    as_rendered,
+    compressed_without_name_or_time,
     dotted,
     known_answers,
     notes_of,
@@ -68,3 +73,18 @@ def test_pause_waits(command):
 
 def test_on_a_terminal(command):
     on_a_terminal(command)
+
+
+def test_manual_as_rendered(manual, package):
+    """Its manual page, text and all, as its build renders man/modinv.1.in."""
+    rendered = kind(package.kind).build_folder(package) / "man" / "modinv.1"
+    as_rendered("its manual page", manual, rendered)
+
+
+def test_compressed_without_name_or_time(files, path):
+    """Each gzip file in it, and an archive itself, as gzip -n makes them."""
+    for name, content in files.items():
+        if name.endswith(".gz"):
+            compressed_without_name_or_time(name, content)
+    if path.name.endswith(".gz"):
+        compressed_without_name_or_time(path.name, path.read_bytes())

@@ -20,9 +20,14 @@ from .checks import (
     run,
     same,
     same_copyright,
+    same_words,
+    summary_of,
+    CHANGELOG,
+    contact_of,
+    licence_of,
+    maintainer_of,
     version_tuple,
 )
-from .deb import cpack_fields
 
 PROGRAM = "usr/bin/modinv"
 LINKING = "dynamic"
@@ -111,23 +116,31 @@ def test_version(path, version):
     same(query(path, "%{VERSION}"), version)
 
 
-def test_metadata_as_set(path, package):
-    """Its header as its build's CPackConfig.cmake set it, from
-    packaging/CMakeLists.txt: the project's own words."""
-    fields = cpack_fields(build_folder(package))
-    for tag, wanted in (
-        ("NAME", fields["CPACK_PACKAGE_NAME"]),
-        ("RELEASE", fields["CPACK_RPM_PACKAGE_RELEASE"]),
-        ("SUMMARY", fields["CPACK_RPM_PACKAGE_SUMMARY"]),
-        ("LICENSE", fields["CPACK_RPM_PACKAGE_LICENSE"]),
-        ("GROUP", fields["CPACK_RPM_PACKAGE_GROUP"]),
-        ("VENDOR", fields["CPACK_PACKAGE_VENDOR"]),
-        ("PACKAGER", fields["CPACK_PACKAGE_CONTACT"]),
-        ("DESCRIPTION", fields["CPACK_RPM_PACKAGE_DESCRIPTION"]),
-    ):
-        found = query(path, f"%{{{tag}}}")
-        if " ".join(found.split()) != " ".join(wanted.split()):
-            raise Fault(f"{tag}: {found!r}, set as {wanted!r}")
+def test_header_holds_to_its_files(path, files, manual, package):
+    """Its header says what the files that its users read say: its name and
+    summary the manual page's NAME line (the summary capitalised, as RPMs
+    write theirs), its licence its licence file's, its vendor that file's
+    copyright holder, its packager the contact of that file and the
+    changelog's latest signer, its release its file's name's."""
+    name, summary = summary_of(manual)
+    same_words("NAME", query(path, "%{NAME}"), name, "the manual page")
+    same_words("SUMMARY", query(path, "%{SUMMARY}"), summary[:1].upper() + summary[1:], "NAME")
+    same_words("LICENSE", query(path, "%{LICENSE}"), licence_of(files[LICENCE]), LICENCE)
+    vendor = query(path, "%{VENDOR}")
+    if vendor not in " ".join(copyright_holders(files[LICENCE]).split()):
+        raise Fault(f"VENDOR: {vendor!r}, whom {LICENCE} does not name as a holder")
+    packager = query(path, "%{PACKAGER}")
+    same_words("PACKAGER", packager, contact_of(files[LICENCE]), LICENCE)
+    same_words("PACKAGER", packager, maintainer_of(CHANGELOG), "packaging/changelog")
+    release = package.file.rsplit("-", 1)[1].split(".")[0]
+    same_words("RELEASE", query(path, "%{RELEASE}"), release, "its file's name")
+
+
+def copyright_holders(copyright_file):
+    from debian.copyright import Copyright
+
+    parsed = Copyright(copyright_file.decode().splitlines(keepends=True))
+    return " ".join(paragraph.copyright for paragraph in parsed.all_files_paragraphs())
 
 
 def test_no_scripts(path):

@@ -3,7 +3,6 @@ one file that works offline, checked in every browser engine installed here
 by tests/page_test.py, against the screens of this machine's archive's
 program."""
 
-import glob
 import html.parser
 import json
 import re
@@ -16,6 +15,7 @@ from .checks import (
     PAGE_TIME_LIMIT,
     Fault,
     answers_right,
+    fail,
     dialogue_input,
     filled_in,
     known_pairs,
@@ -36,7 +36,7 @@ def make_needs(package):
 
 def check_needs(package):
     # Chromium, WebKit (under Xvfb) and Firefox (Node.js runs puppeteer-core,
-    # from npm, for it).
+    # from npm, for it; npm installs the lock file's modules).
     return [
         "chromium",
         "chromium-driver",
@@ -46,6 +46,7 @@ def check_needs(package):
         "xauth",
         "firefox-esr",
         "nodejs",
+        "npm",
     ]
 
 
@@ -56,19 +57,22 @@ def make(package, run):
     shutil.copy(SOURCE_DIR / "build-package-web" / "web" / package.file, SOURCE_DIR / "dist")
 
 
+# The browser engines that the page is checked in, each of which must be
+# here (check_needs, and the node modules that the lock file pins).
+ENGINES = ["chromium", "webkit", "firefox"]
+NODE_MODULES = ["puppeteer-core", "axe-core"]
+
+
 def engines():
-    """The browser engines installed here that the page's tests drive:
-    Chromium always, for the page is checked in one at least; WebKit where
-    its driver, MiniBrowser and Xvfb are; Firefox where it, Node.js and
-    puppeteer-core (npm ci --prefix tests) are."""
-    found = ["chromium"]
-    minibrowser = glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser")
-    if minibrowser and shutil.which("WebKitWebDriver") and shutil.which("xvfb-run"):
-        found.append("webkit")
-    puppeteer = SOURCE_DIR / "tests" / "node_modules" / "puppeteer-core"
-    if shutil.which("firefox-esr") and shutil.which("node") and puppeteer.is_dir():
-        found.append("firefox")
-    return found
+    return ENGINES
+
+
+def node_modules_installed():
+    """puppeteer-core, which drives Firefox, and axe-core, which reads the
+    page as a screen reader's user meets it, from tests/package-lock.json."""
+    for module in NODE_MODULES:
+        if not (SOURCE_DIR / "tests" / "node_modules" / module).is_dir():
+            fail(f"tests/node_modules has no {module}: npm ci --prefix tests installs it")
 
 
 # What tests/page_test.py does in each mode: every typeable transcript case
@@ -133,6 +137,7 @@ def test_policy_forbids_requests(path):
 
 
 def test_in_the_browser(path, engine, mode, reference):
+    node_modules_installed()
     page_test(path, engine, mode, reference)
 
 

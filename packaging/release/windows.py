@@ -9,8 +9,8 @@ import zipfile
 from . import BUILDS, SOURCE_DIR, Package
 from .make import in_name_order
 from .checks import (
-    WINE,
     Fault,
+    as_rendered,
     built,
     filled_in,
     inside,
@@ -92,6 +92,7 @@ def test_filled_in(files):
 
 def test_readme(files, version):
     readme_heading(files["README.txt"], f"modinv {version} for Windows (x86-64)", b"\r\n")
+    as_rendered("README.txt", files["README.txt"], BUILD / "packaging" / "README.txt")
 
 
 def test_copyright(files):
@@ -158,12 +159,12 @@ def coff_symbols(path):
 
 
 def test_transcripts(wine, program):
-    transcripts([*WINE, "wine", str(program)], crlf=True)
+    transcripts([*wine, str(program)], crlf=True)
 
 
 def test_known_answers(wine, program, seed):
-    known_answers([*WINE, "wine", str(program)], seed)
+    known_answers([*wine, str(program)], seed)
 
 
 def test_pause_waits(wine, program):
-    pause_waits([*WINE, "wine", str(program)])
+    pause_waits([*wine, str(program)])
