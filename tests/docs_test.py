@@ -44,6 +44,7 @@ KIND says how to read FILE:
 Usage: docs_test.py KIND FILE PROGRAM
 """
 
+import json
 import os
 import re
 import shutil
@@ -306,6 +307,7 @@ def check_packages(checker, path):
         text = file.read()
     check_packages_named(checker, path, text)
     check_machines_promised(checker, path, text)
+    check_libraries_promised(checker, path, text)
     checker.no_minus_signs(os.path.basename(path), text)
 
 
@@ -376,6 +378,20 @@ def check_machines_promised(checker, path, text):
                 f"FAILED: {os.path.basename(path)}'s row of {archive} should promise {promise!r}:"
                 f" {line!r}"
             )
+
+
+def check_libraries_promised(checker, path, text):
+    """The page promises the newest C and C++ libraries that the table lets
+    the dynamic programs ask for, the very ones that the package check
+    holds them to."""
+    libraries = json.loads(release_module().TABLE.read_text())["libraries"]
+    for promise in (f"glibc {libraries['glibc']} or later", f"GLIBCXX_{libraries['glibcxx']}"):
+        checker.checked += 1
+        if promise in " ".join(text.split()):
+            print(f"ok: {os.path.basename(path)} promises {promise}")
+        else:
+            checker.failures += 1
+            print(f"FAILED: {os.path.basename(path)} does not promise {promise!r}")
 
 
 # The escapes that the page's examples and quotations use.

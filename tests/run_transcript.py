@@ -12,7 +12,13 @@ output.
 With --crlf, as on Windows, every newline that the program writes is expected
 as CR LF, and nothing else is taken as different.
 
+With --update, each case file is written again with what the program gives
+for its input: its comment lines and its input kept, its standard error,
+exit status and standard output the program's. After a message of the
+program changes, this writes the new expected output of every case.
+
 Usage: run_transcript.py [--crlf] CASE_FILE COMMAND...  (the program, after any emulator)
+       run_transcript.py --update PROGRAM CASE_FILE...
 """
 
 import ast
@@ -89,8 +95,33 @@ def run_case(case, command, crlf=False, timeout=60):
     return differences
 
 
+def literal(value):
+    """A field's value as a case writes it: a string literal, or a bytes
+    literal where it is not UTF-8."""
+    try:
+        return repr(value.decode("utf-8"))
+    except UnicodeDecodeError:
+        return repr(value)
+
+
+def update_case(path, program, timeout=60):
+    """Writes the case at `path` again with `program`'s answer to its input."""
+    with open(path, "rb") as file:
+        header = file.read().partition(b"\nstdout:\n")[0].decode("utf-8")
+    kept = [line for line in header.splitlines() if not line.startswith(("stderr:", "status:"))]
+    case = read_case(path)
+    run = subprocess.run([program], input=case["stdin"], capture_output=True, timeout=timeout)
+    fields = [f"stderr: {literal(run.stderr)}", f"status: {run.returncode}", "stdout:"]
+    with open(path, "wb") as file:
+        file.write("\n".join(kept + fields).encode("utf-8") + b"\n" + run.stdout)
+
+
 def main():
     arguments = sys.argv[1:]
+    if arguments[:1] == ["--update"] and len(arguments) >= 3:
+        for case_path in arguments[2:]:
+            update_case(case_path, arguments[1])
+        return 0
     crlf = arguments[:1] == ["--crlf"]
     if crlf:
         arguments = arguments[1:]

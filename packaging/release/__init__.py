@@ -80,8 +80,8 @@ def packages():
 
 # What every making and every check needs, beside what each kind needs.
 MAKE_NEEDS = ["cmake", "make", "g++", "git", "gzip", "python3"]
-# Debian's Python runs the check, with pytest, pyelftools, pefile and
-# python3-debian (which reads changelogs and copyright files).
+# Debian's Python runs the check, with pytest, pyelftools, pefile,
+# python3-debian (which reads changelogs and copyright files) and pexpect.
 CHECK_NEEDS = [
     "python3",
     "python3-pytest",
@@ -89,6 +89,7 @@ CHECK_NEEDS = [
     "python3-pyelftools",
     "python3-pefile",
     "python3-debian",
+    "python3-pexpect",
     "binutils",
     "file",
 ]

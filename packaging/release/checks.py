@@ -8,6 +8,7 @@ is read on a machine that does not have it yet.
 
 import concurrent.futures
 import contextlib
+import json
 import math
 import os
 import pathlib
@@ -20,7 +21,7 @@ import sys
 import threading
 import time
 
-from . import SOURCE_DIR
+from . import SOURCE_DIR, TABLE
 
 sys.path.insert(0, str(SOURCE_DIR / "tests"))
 import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
@@ -77,14 +78,11 @@ def dotted(numbers):
 
 
 def promised():
-    """The newest glibc and libstdc++ that docs/packaging.md promises the
-    packages need: "glibc X or later" and "GLIBCXX_Y"."""
-    promises = (SOURCE_DIR / "docs" / "packaging.md").read_text()
-    glibc = re.search(r"glibc (\d+\.\d+) or later", promises)
-    glibcxx = re.search(r"GLIBCXX_(\d+\.\d+\.\d+)", promises)
-    if not glibc or not glibcxx:
-        raise Fault("docs/packaging.md promises no glibc or GLIBCXX_ version")
-    return version_tuple(glibc.group(1)), version_tuple(glibcxx.group(1))
+    """The newest glibc and libstdc++ symbol versions that the dynamic
+    programs may need: the table's "libraries", which docs/packaging.md
+    promises (tests/docs_test.py holds it to them)."""
+    libraries = json.loads(TABLE.read_text())["libraries"]
+    return version_tuple(libraries["glibc"]), version_tuple(libraries["glibcxx"])
 
 
 def run(command, timeout=TIME_LIMIT, **options):
@@ -475,45 +473,34 @@ def pause_waits(command):
     """The two numbers given, and the input kept open: the program must
     show "Press Enter...", still be there PAUSE_WATCHED seconds later, and
     end, with status 0, on the Enter that follows. A program that ends
-    early ends at once, so a slow machine cannot make a good one fail."""
+    early ends at once, so a slow machine cannot make a good one fail.
+    pexpect watches its output, through pipes as the transcripts run it."""
+    import pexpect
+    from pexpect.popen_spawn import PopenSpawn
+
     with RUNNING:
-        process = subprocess.Popen(
-            command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
-        )
-        output = []
-        reader = threading.Thread(
-            target=lambda: output.extend(iter(lambda: process.stdout.read1(4096), b""))
-        )
-        reader.start()
+        run = PopenSpawn([str(part) for part in command], timeout=TIME_LIMIT)
         try:
-            process.stdin.write(b"26\n-19\n")
-            process.stdin.flush()
-            deadline = time.monotonic() + TIME_LIMIT
-            while b"Press Enter..." not in b"".join(output):
-                if process.poll() is not None or time.monotonic() > deadline:
-                    raise Fault(
-                        how_it_ended(
-                            text_of(b"".join(output)),
-                            text_of(process.stderr.read()) if process.poll() is not None else "",
-                            "no pause shown",
-                        )
-                    )
-                time.sleep(0.01)
+            run.send("26\n-19\n")
+            try:
+                run.expect_exact("Press Enter...")
+            except (pexpect.EOF, pexpect.TIMEOUT) as ended:
+                status = run.wait() if isinstance(ended, pexpect.EOF) else None
+                ending = "no pause shown" if status is None else ending_of(status)
+                raise Fault(how_it_ended(text_of(run.before), "", ending)) from None
             time.sleep(PAUSE_WATCHED)
-            if process.poll() is not None:
-                raise Fault(f"it ended without waiting for Enter: {ending_of(process.returncode)}")
-            process.stdin.write(b"\n")
-            process.stdin.close()
-            status = process.wait(timeout=TIME_LIMIT)
+            if run.proc.poll() is not None:
+                raise Fault(f"it ended without waiting for Enter: {ending_of(run.proc.returncode)}")
+            run.send("\n")
+            run.sendeof()
+            run.expect(pexpect.EOF)
+            status = run.wait()
             if status != 0:
                 raise Fault(f"after the Enter: {ending_of(status)}")
         finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-            reader.join()
-            process.stdout.close()
-            process.stderr.close()
+            if run.proc.poll() is None:
+                run.kill(9)
+                run.wait()
 
 
 @contextlib.contextmanager
