@@ -69,6 +69,19 @@ class Package:
         return self.row if self.machine not in ("-", HOST) else None
 
 
+@dataclass(frozen=True)
+class Kind:
+    """What a kind of package is, as its module declares it in KIND: the
+    tests of the check read these, and its functions (packages(),
+    make_needs(), check_needs(), make(), contents()) make and unpack it."""
+
+    name: str
+    members: tuple  # the files that it holds, by their names in it, in order
+    program: str  # its program, among them
+    manual: str = None  # its manual page, where it has one
+    linking: str = None  # "static" or "dynamic" for an ELF program, as the table's machine runs it
+
+
 def kind(name):
     return importlib.import_module(f"{__name__}.{name}")
 

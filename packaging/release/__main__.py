@@ -13,7 +13,7 @@ from . import KINDS, SOURCE_DIR, machines, needs, packages, version
 HERE = pathlib.Path(__file__).resolve().parent
 # Every module whose tests the check runs: the folder's, the programs' and
 # each kind's.
-GATE = ["folder", "programs", "dynamic", *KINDS]
+GATE = ["test_folder", "test_programs", "test_dynamic", *(f"test_{name}" for name in KINDS)]
 
 
 def chosen(names):
@@ -54,7 +54,9 @@ def folder_and_options(arguments):
 def pytest(modules, folder, options):
     """pytest on those modules of this package, on the packages in `folder`."""
     command = [sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "--rootdir", HERE]
-    command += [f"--packages={folder}", "-rfEs", "--tb=short"]
+    command += [f"--packages={folder}", "-rfEs", "--tb=short", "--strict-markers"]
+    # pexpect 4.8's own use of threading, which Python 3.11 deprecates.
+    command += ["-W", "ignore:setDaemon() is deprecated:DeprecationWarning"]
     command += [str(HERE / f"{module}.py") for module in modules] + options
     env = {**os.environ, "PYTHONPATH": str(HERE.parent), "PYTHONDONTWRITEBYTECODE": "1"}
     return subprocess.run(command, env=env).returncode
@@ -144,7 +146,7 @@ def main(arguments):
             # Each breakage runs a check of its own, so they go to every core.
             cores = str(len(os.sched_getaffinity(0)))
             options = (workers(folder) if given.command == "check" else ["-n", cores]) + options
-        return pytest(GATE if given.command == "check" else ["breakages"], folder, options)
+        return pytest(GATE if given.command == "check" else ["test_breakages"], folder, options)
     return 0
 
 

@@ -1,6 +1,7 @@
-"""What the checks of every kind share: the limits of a run, the faults they
-report, the members of a package, the ELF programs and the runs of a
-program's dialogue, with known answers that Python computes here.
+"""What the checks of every kind share: the limits of a run, the members of
+a package, the ELF programs and the runs of a program's dialogue, with known
+answers that Python computes here. A fault found is an assertion that fails,
+which pytest rewrites to show what differed (conftest registers this module).
 
 pyelftools is imported where it reads a program, so that the release's table
 is read on a machine that does not have it yet.
@@ -48,10 +49,6 @@ PAGE_TIME_LIMIT = 1800  # seconds for one of the page's tests, a browser's start
 WINE_SETTINGS = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 PAUSE_WATCHED = 1.0  # seconds that a program must still wait at its closing pause
 SKIPPED = 77  # the status of a test that cannot run here
-
-
-class Fault(Exception):
-    """What a check found wrong."""
 
 
 def fail(message):
@@ -105,7 +102,7 @@ def output_of(command):
     result = run(command)
     if result.returncode != 0:
         said = result.stderr.strip() or result.stdout.strip()
-        raise Fault(f"{' '.join(map(str, command))} failed: {said}")
+        raise AssertionError(f"{' '.join(map(str, command))} failed: {said}")
     return result.stdout
 
 
@@ -129,21 +126,21 @@ def inside(name, top):
     """A member's name must lie in the package's own folder: a relative path
     under `top`, with no .. in it (an absolute /usr/... for an RPM)."""
     path = pathlib.PurePosixPath(name)
-    if ".." in path.parts or not (path == pathlib.PurePosixPath(top) or path.is_relative_to(top)):
-        raise Fault(f"{name}: outside {top}/")
+    assert ".." not in path.parts, f"{name}: outside {top}/"
+    assert path == pathlib.PurePosixPath(top) or path.is_relative_to(top), f"{name}: outside {top}/"
 
 
 def plain(name, mode):
     """A member must be a plain file or a folder: no link, device or FIFO."""
-    if not (stat.S_ISREG(mode) or stat.S_ISDIR(mode)):
-        raise Fault(f"{name}: neither a file nor a folder (mode {mode:06o})")
+    assert stat.S_ISREG(mode) or stat.S_ISDIR(
+        mode
+    ), f"{name}: neither a file nor a folder (mode {mode:06o})"
 
 
 def once_each(names):
     """No member twice: an unpacker keeps the last, a reader may read the first."""
     twice = sorted({name for name in names if names.count(name) > 1})
-    if twice:
-        raise Fault(f"more than once: {' '.join(twice)}")
+    assert not twice, f"more than once: {' '.join(twice)}"
 
 
 def files_in(folder):
@@ -155,22 +152,17 @@ def files_in(folder):
     }
 
 
-def same(found, expected):
-    if found != expected:
-        raise Fault(f"found {found!r}, expected {expected!r}")
-
-
 def filled_in(texts):
     """No @NAME@ that a build left unfilled, in any of the texts by name."""
     for name, content in texts.items():
         found = PLACEHOLDER.search(content)
-        if found:
-            raise Fault(f"{name} has {found.group().decode()}")
+        assert not found, f"{name} has {found.group().decode()}"
 
 
 def same_copyright(content, line_ends=b"\n"):
-    if content.replace(line_ends, b"\n") != COPYRIGHT:
-        raise Fault(f"it differs from packaging/copyright ({len(content)} bytes)")
+    assert (
+        content.replace(line_ends, b"\n") == COPYRIGHT
+    ), f"it differs from packaging/copyright ({len(content)} bytes)"
 
 
 # What a package declares of itself, held to the files that its users read:
@@ -182,8 +174,7 @@ def summary_of(page):
     """The program and the summary of a manual page's NAME section
     (`modinv \\- multiplicative inverse ...`), as whatis shows them."""
     lines = page.decode().splitlines()
-    if ".SH NAME" not in lines:
-        raise Fault("the manual page has no NAME section")
+    assert ".SH NAME" in lines, "the manual page has no NAME section"
     name, _, summary = lines[lines.index(".SH NAME") + 1].partition(" \\- ")
     return name, summary
 
@@ -194,8 +185,9 @@ def licence_of(copyright_file):
 
     parsed = Copyright(copyright_file.decode().splitlines(keepends=True))
     licences = {paragraph.license.synopsis for paragraph in parsed.all_files_paragraphs()}
-    if len(licences) != 1:
-        raise Fault(f"its copyright file gives {len(licences)} licences: {sorted(licences)}")
+    assert (
+        len(licences) == 1
+    ), f"its copyright file gives {len(licences)} licences: {sorted(licences)}"
     return licences.pop()
 
 
@@ -214,8 +206,9 @@ def maintainer_of(changelog):
 
 def same_words(name, found, truth, source):
     """`found` says what `truth`, from `source`, says, blanks and line ends apart."""
-    if " ".join(found.split()) != " ".join(truth.split()):
-        raise Fault(f"{name}: {found!r}, where {source} says {truth!r}")
+    assert " ".join(found.split()) == " ".join(
+        truth.split()
+    ), f"{name}: {found!r}, where {source} says {truth!r}"
 
 
 def released_on(changelog):
@@ -231,48 +224,44 @@ def released_on(changelog):
 def manual_of_version(page, version):
     """Its header names the version and the day of the changelog's entry for it."""
     header = next((line for line in page.decode().splitlines() if line.startswith(".TH")), "")
-    if f'"modinv {version}"' not in header:
-        raise Fault(f"its header reads {header!r}")
-    words = header.split()
-    if len(words) < 4 or words[3] != released_on(CHANGELOG):
-        raise Fault(f"its header reads {header!r}, the changelog's entry {released_on(CHANGELOG)}")
+    assert f'"modinv {version}"' in header, f"its header reads {header!r}"
+    dated = header.split()[3:4]
+    released = released_on(CHANGELOG)
+    assert dated == [released], f"its header reads {header!r}, the changelog's entry {released}"
 
 
 def compressed_without_name_or_time(name, content):
     """A gzip file as Debian wants it, made with gzip -n: no file name and no
     time in its header (RFC 1952: the FNAME flag and MTIME)."""
-    if content[:3] != b"\x1f\x8b\x08":
-        raise Fault(f"{name} is not gzip")
-    if content[3] & 0x08:
-        raise Fault(f"{name}'s gzip header holds a file name")
-    if content[4:8] != b"\0\0\0\0":
-        raise Fault(f"{name}'s gzip header holds a time: {int.from_bytes(content[4:8], 'little')}")
+    assert content[:3] == b"\x1f\x8b\x08", f"{name} is not gzip"
+    assert not content[3] & 0x08, f"{name}'s gzip header holds a file name"
+    assert (
+        content[4:8] == b"\x00\x00\x00\x00"
+    ), f"{name}'s gzip header holds a time: {int.from_bytes(content[4:8], 'little')}"
 
 
 def as_rendered(name, shipped, rendered):
     """A file of the package as its build renders it from the sources, every byte."""
     same_bytes = shipped == built(rendered).read_bytes()
-    if not same_bytes:
-        raise Fault(f"{name} ({len(shipped)} bytes) is not {rendered} ({rendered.stat().st_size})")
+    assert (
+        same_bytes
+    ), f"{name} ({len(shipped)} bytes) is not {rendered} ({rendered.stat().st_size})"
 
 
 def readme_heading(readme, heading, line_end):
     lines = readme.split(b"\n")
-    if lines[0].rstrip(b"\r").decode() != heading:
-        raise Fault(f"it begins {lines[0].decode()!r}")
+    assert lines[0].rstrip(b"\r").decode() == heading, f"it begins {lines[0].decode()!r}"
     ends_right = (
         all(line.endswith(b"\r") for line in lines[:-1])
         if line_end == b"\r\n"
         else b"\r" not in readme
     )
-    if not ends_right:
-        raise Fault(f"not every line ends in {line_end!r}")
+    assert ends_right, f"not every line ends in {line_end!r}"
 
 
 def built(path):
     """A file that make-packages.sh leaves in a package's build folder."""
-    if not path.exists():
-        raise Fault(f"{path} is not here (make-packages.sh leaves it)")
+    assert path.exists(), f"{path} is not here (make-packages.sh leaves it)"
     return path
 
 
@@ -285,7 +274,7 @@ def protector_compiled_in(build, symbols_of):
         # i686's position-independent code calls __stack_chk_fail_local.
         if any(name.startswith("__stack_chk_fail") for name in symbols_of(found)):
             return
-    raise Fault(f"no object of ours in {build} calls __stack_chk_fail")
+    raise AssertionError(f"no object of ours in {build} calls __stack_chk_fail")
 
 
 # ELF files, through pyelftools.
@@ -334,16 +323,15 @@ def transcripts(command, crlf=False):
                     run_transcript.read_case(case_path), command, crlf, TIME_LIMIT
                 )
         except run_transcript.CannotStart as error:
-            raise Fault(str(error)) from None
+            raise AssertionError(str(error)) from None
         except subprocess.TimeoutExpired as timed_out:
             ending = how_it_ended(
                 text_of(timed_out.stdout),
                 text_of(timed_out.stderr),
                 f"no end within {TIME_LIMIT} s",
             )
-            raise Fault(f"{case_path.stem}: {ending}") from None
-        if differences:
-            raise Fault(f"{case_path.stem}: " + "\n".join(differences))
+            raise AssertionError(f"{case_path.stem}: {ending}") from None
+        assert not differences, f"{case_path.stem}: " + "\n".join(differences)
 
 
 FIXED_PAIRS = [
@@ -437,8 +425,7 @@ def answers_right(pairs, runs, seed):
             )
         elif given != wanted:
             wrong.append(f"modulus {modulus}, integer {integer}: {given}, expected {wanted}")
-    if wrong:
-        raise Fault(f"{len(wrong)} of {len(pairs)} wrong (seed {seed}): " + "\n".join(wrong[:10]))
+    assert not wrong, f"{len(wrong)} of {len(pairs)} wrong (seed {seed}): " + "\n".join(wrong[:10])
 
 
 def known_answers(command, seed):
@@ -449,7 +436,7 @@ def known_answers(command, seed):
         try:
             ran = run(command, input=dialogue_input(*pair), errors="replace")
         except OSError as error:
-            raise Fault(f"{' '.join(command)} cannot start: {error.strerror}") from None
+            raise AssertionError(f"{' '.join(command)} cannot start: {error.strerror}") from None
         except subprocess.TimeoutExpired as timed_out:
             return text_of(timed_out.stdout), text_of(timed_out.stderr), None
         return ran.stdout, ran.stderr, ran.returncode
@@ -465,8 +452,9 @@ def on_a_terminal(command):
     ran = run(
         [sys.executable, SOURCE_DIR / "tests" / "terminal_test.py", *command], timeout=TIME_LIMIT
     )
-    if ran.returncode not in (0, SKIPPED):
-        raise Fault((ran.stdout + ran.stderr).strip() or ending_of(ran.returncode))
+    assert ran.returncode in (0, SKIPPED), (ran.stdout + ran.stderr).strip() or ending_of(
+        ran.returncode
+    )
 
 
 def pause_waits(command):
@@ -487,16 +475,16 @@ def pause_waits(command):
             except (pexpect.EOF, pexpect.TIMEOUT) as ended:
                 status = run.wait() if isinstance(ended, pexpect.EOF) else None
                 ending = "no pause shown" if status is None else ending_of(status)
-                raise Fault(how_it_ended(text_of(run.before), "", ending)) from None
+                raise AssertionError(how_it_ended(text_of(run.before), "", ending)) from None
             time.sleep(PAUSE_WATCHED)
-            if run.proc.poll() is not None:
-                raise Fault(f"it ended without waiting for Enter: {ending_of(run.proc.returncode)}")
+            assert (
+                run.proc.poll() is None
+            ), f"it ended without waiting for Enter: {ending_of(run.proc.returncode)}"
             run.send("\n")
             run.sendeof()
             run.expect(pexpect.EOF)
             status = run.wait()
-            if status != 0:
-                raise Fault(f"after the Enter: {ending_of(status)}")
+            assert status == 0, f"after the Enter: {ending_of(status)}"
         finally:
             if run.proc.poll() is None:
                 run.kill(9)

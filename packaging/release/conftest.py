@@ -1,10 +1,11 @@
 """The gate's fixtures: the folder of packages (--packages), each package of
 it that the release lists, its files, its program and where that runs.
 
-Each test of a kind's module runs on every package of that kind in the
-folder (a module's KINDS, or its own name), or on those that the test's
-`only` holds; a package's tests go to one pytest-xdist worker together
-(--dist loadgroup), which unpacks it once.
+A test that takes `package` runs on every package in the folder of the
+kinds that its marker `kinds` names (a test module's pytestmark, most
+often), and where it has the marker `machines`, of those alone whose row of
+packaging/machines.json has the columns given; a package's tests go to one
+pytest-xdist worker together (--dist loadgroup), which unpacks it once.
 """
 
 import functools
@@ -16,9 +17,18 @@ import subprocess
 
 import pytest
 
-from . import HOST, kind, needs, packages, version_in
-from .checks import Fault, fail, promised, transcripts
-from .web import MODES, engines
+# The shared checks fail by assert, with pytest's report of what differed.
+pytest.register_assert_rewrite("release.checks")
+
+from . import HOST, kind, needs, packages, version_in  # noqa: E402
+from .checks import fail, promised, transcripts  # noqa: E402
+from .web import MODES, engines  # noqa: E402
+
+MARKERS = [
+    "kinds(name, ...): the kinds of package whose every package in the folder the test runs on",
+    "machines(column=value, ...): of those, only the packages whose machine's row of"
+    " packaging/machines.json has these values",
+]
 
 
 def pytest_addoption(parser):
@@ -30,6 +40,8 @@ def pytest_addoption(parser):
 
 
 def pytest_configure(config):
+    for marker in MARKERS:
+        config.addinivalue_line("markers", marker)
     if config.getoption("seed") is None:
         config.option.seed = random.randrange(1, 1 << 30)
 
@@ -61,13 +73,15 @@ def runners(package):
 def pytest_generate_tests(metafunc):
     if "package" not in metafunc.fixturenames:
         return
-    module = metafunc.module
-    kinds = getattr(module, "KINDS", (module.__name__.rsplit(".", 1)[-1],))
-    chosen = present(metafunc.config, kinds)
-    # A test may hold some packages of its kinds alone: those that its
-    # `only` says.
-    only = getattr(metafunc.function, "only", None)
-    chosen = [p for p in chosen if only is None or only(p)]
+    kinds = metafunc.definition.get_closest_marker("kinds")
+    if kinds is None:
+        raise pytest.UsageError(f"{metafunc.definition.nodeid} takes a package but has no kinds")
+    chosen = present(metafunc.config, kinds.args)
+    machines = metafunc.definition.get_closest_marker("machines")
+    if machines:
+        chosen = [
+            p for p in chosen if all(p.row[c] == value for c, value in machines.kwargs.items())
+        ]
     if "runner" in metafunc.fixturenames:
         combinations = [(p, where) for p in chosen for where in runners(p)]
     elif "engine" in metafunc.fixturenames:
@@ -183,13 +197,13 @@ def work(unpack, path, package):
 
 @pytest.fixture
 def manual(files, package):
-    return gzip.decompress(files[kind(package.kind).MANUAL])
+    return gzip.decompress(files[kind(package.kind).KIND.manual])
 
 
 @pytest.fixture
 def program(files, work, package):
     """Its program, as a file to run."""
-    name = kind(package.kind).PROGRAM
+    name = kind(package.kind).KIND.program
     program = work / pathlib.PurePath(name).name
     if not program.exists():
         program.write_bytes(files[name])
@@ -201,7 +215,7 @@ def command_for(package, where, program):
     row = package.row
     library = (
         ["-L", f"/usr/{row['triplet']}"]
-        if kind(package.kind).LINKING == "dynamic" and row["machine"] != HOST
+        if kind(package.kind).KIND.linking == "dynamic" and row["machine"] != HOST
         else []
     )
     if where == "natively":
@@ -240,14 +254,13 @@ def reference(unpack, folder, package):
     archive's own tests name the fault, and the page is not blamed."""
     archive = next(p for p in packages() if p.kind == "linux" and p.machine == HOST)
     path = folder / archive.file
-    if not path.exists():
-        raise Fault(f"{archive.file}, whose program is the page's terminal, is not in the folder")
+    assert path.exists(), f"{archive.file}, whose program is the page's terminal, is not here"
     files, work = unpack(path, archive)
     program = work / "reference-modinv"
     program.write_bytes(files["bin/modinv"])
     program.chmod(0o755)
     try:
         transcripts([str(program)])
-    except Fault as fault:
+    except AssertionError as fault:
         pytest.skip(f"{archive.file}'s program fails a transcript case: {fault}")
     return program

@@ -4,25 +4,18 @@ by tests/page_test.py, against the screens of this machine's archive's
 program."""
 
 import html.parser
-import json
-import re
 import shutil
 import sys
 
-from . import SOURCE_DIR, Package
+from . import SOURCE_DIR, Kind, Package
 from .checks import (
     CASES,
     PAGE_TIME_LIMIT,
-    Fault,
-    answers_right,
     fail,
-    dialogue_input,
-    filled_in,
-    known_pairs,
     run,
-    same,
 )
 
+KIND = Kind(name="web", members=(), program=None)
 RANDOM_PAIRS_IN_BROWSER = 40  # each a run typed into the page, some 0.3 s
 
 
@@ -36,7 +29,7 @@ def make_needs(package):
 
 def check_needs(package):
     # Chromium, WebKit (under Xvfb) and Firefox (Node.js runs puppeteer-core,
-    # from npm, for it; npm installs the lock file's modules).
+    # from npm, for it; docs/packaging.md installs the lock file's modules).
     return [
         "chromium",
         "chromium-driver",
@@ -46,7 +39,6 @@ def check_needs(package):
         "xauth",
         "firefox-esr",
         "nodejs",
-        "npm",
     ]
 
 
@@ -96,59 +88,6 @@ class MetaPolicies(html.parser.HTMLParser):
             self.policies.append(attributes.get("content") or "")
 
 
-def test_filled_in(path):
-    filled_in({"the page": path.read_bytes()})
-
-
-def test_title(path, version):
-    title = re.search(rb"<title>([^<]*)</title>", path.read_bytes())
-    same(title.group(1).decode() if title else None, f"modinv {version}")
-
-
-def test_policy_forbids_requests(path):
-    """The page's own Content-Security-Policy, read as a browser reads its
-    meta element: nothing fetched or connected to (default-src 'none' and
-    no source list that loosens it), scripts and style by their hashes
-    alone, and no image but data: URLs, as the README promises."""
-    parser = MetaPolicies()
-    parser.feed(path.read_text(errors="replace"))
-    if len(parser.policies) != 1:
-        raise Fault(f"{len(parser.policies)} Content-Security-Policy meta elements")
-    directives = {}
-    for directive in filter(str.strip, parser.policies[0].split(";")):
-        name, *sources = directive.split()
-        directives[name.lower()] = sources
-    allowed = {
-        "default-src": lambda source: source == "'none'",
-        "script-src": lambda source: source.startswith("'sha256-")
-        or source == "'wasm-unsafe-eval'",
-        "style-src": lambda source: source.startswith("'sha256-"),
-        "img-src": lambda source: source == "data:",
-        "base-uri": lambda source: source == "'none'",
-        "form-action": lambda source: source == "'none'",
-    }
-    if directives.get("default-src") != ["'none'"]:
-        raise Fault(f"default-src is {directives.get('default-src')}, not 'none'")
-    for name, sources in directives.items():
-        fits = allowed.get(name)
-        loose = [source for source in sources if fits is None or not fits(source)]
-        if loose:
-            raise Fault(f"{name} allows {' '.join(loose)}")
-
-
-def test_in_the_browser(path, engine, mode, reference):
-    node_modules_installed()
-    page_test(path, engine, mode, reference)
-
-
-def test_known_answers(path, seed):
-    """Known answers typed into the page, in Chromium."""
-    pairs = known_pairs(seed, RANDOM_PAIRS_IN_BROWSER)
-    inputs = [dialogue_input(*pair) for pair in pairs]
-    screens = json.loads(page_test(path, "chromium", "dialogues", stdin=json.dumps(inputs)))
-    answers_right(pairs, [(screen, "", status) for screen, status in screens], seed)
-
-
 def page_test(path, engine, mode, reference=None, stdin=None):
     """tests/page_test.py in that mode on the page, in that engine: all that
     it printed."""
@@ -159,7 +98,7 @@ def page_test(path, engine, mode, reference=None, stdin=None):
         arguments = ["xvfb-run", "--auto-servernum", *arguments]
     result = run(arguments, input=stdin, timeout=PAGE_TIME_LIMIT)
     if result.returncode != 0:
-        raise Fault(
+        raise AssertionError(
             "\n".join(
                 line
                 for line in (result.stdout + result.stderr).splitlines()

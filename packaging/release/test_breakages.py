@@ -968,7 +968,7 @@ def test_folder_breakage_is_named(breakage, dist, work):
     what, name, sums, test, culprit = breakage
     original = dist / package_file(name)
     folder = folder_of(work, original.name, original.read_bytes(), sums)
-    failed, status, output = failed_tests(folder, "-k", "folder.py")
+    failed, status, output = failed_tests(folder, "-k", "test_folder.py")
     assert status == 1, f"the check passed it:\n{output}"
     assert names(failed, test, culprit), f"no {test} on {culprit} failed, but {failed}:\n{output}"
 

@@ -3,10 +3,10 @@ and the RPMs), read with pyelftools and run here: natively, under qemu-user,
 and on the oldest processor promised where qemu has a model of it; and the
 manual page and the compressed files that each of them holds."""
 
-from . import kind
+import pytest
 
+from . import kind
 from .checks import (
-    Fault,
     as_rendered,
     compressed_without_name_or_time,
     dotted,
@@ -15,17 +15,16 @@ from .checks import (
     on_a_terminal,
     open_elf,
     pause_waits,
-    same,
     transcripts,
     version_tuple,
 )
 
-KINDS = ("linux", "deb", "rpm")
+pytestmark = pytest.mark.kinds("linux", "deb", "rpm")
 
 
 def test_machine(program, row):
     with open_elf(program) as elf:
-        same(elf["e_machine"], row["elf"])
+        assert elf["e_machine"] == row["elf"]
 
 
 def test_release_build(program):
@@ -36,17 +35,16 @@ def test_release_build(program):
             for section in elf.iter_sections()
             if section.name == ".symtab" or section.name.startswith((".debug", ".zdebug"))
         ]
-    if found:
-        raise Fault(f"it has {' '.join(found)}")
+    assert not found, f"it has {' '.join(found)}"
 
 
 def test_oldest_kernel(program, row):
     tags = [desc for kind, desc in notes_of(program) if kind == "NT_GNU_ABI_TAG"]
-    if not tags or tags[0]["abi_os"] != "ELF_NOTE_OS_LINUX":
-        raise Fault("no ABI note for Linux")
+    assert tags and tags[0]["abi_os"] == "ELF_NOTE_OS_LINUX", "no ABI note for Linux"
     kernel = (tags[0]["abi_major"], tags[0]["abi_minor"])
-    if kernel > version_tuple(row["kernel"]):
-        raise Fault(f"it needs Linux {dotted(kernel)}, promised {row['kernel']}")
+    assert kernel <= version_tuple(
+        row["kernel"]
+    ), f"it needs Linux {dotted(kernel)}, promised {row['kernel']}"
 
 
 def test_stack_not_executable(program):
@@ -54,8 +52,8 @@ def test_stack_not_executable(program):
 
     with open_elf(program) as elf:
         stacks = [s for s in elf.iter_segments() if s["p_type"] == "PT_GNU_STACK"]
-    if not stacks or stacks[0]["p_flags"] & P_FLAGS.PF_X:
-        raise Fault("the stack is executable, or has no GNU_STACK")
+    assert stacks, "no GNU_STACK"
+    assert not stacks[0]["p_flags"] & P_FLAGS.PF_X, "the stack is executable"
 
 
 def test_transcripts(command_on):

@@ -5,9 +5,7 @@ package's sum, as sha256sum --check reads it."""
 import hashlib
 
 from . import packages
-from .checks import Fault, run
-
-KINDS = ()  # its tests take the folder's files, not a package
+from .checks import run
 
 
 def pytest_generate_tests(metafunc):
@@ -43,40 +41,41 @@ def sums_listed(folder):
 
 
 def test_a_package_of_the_release(present_file):
-    if present_file not in {p.file for p in packages()}:
-        raise Fault(f"{present_file} is no package that make-packages.sh makes")
+    assert present_file in {
+        p.file for p in packages()
+    }, f"{present_file} is no package that make-packages.sh makes"
 
 
 def test_its_sum(present_file, folder):
     """Its line in SHA256SUMS, with its sum; and sha256sum --check, which
     reads every line of it, finds none wrong."""
     listed = sums_listed(folder)
-    if present_file not in listed:
-        raise Fault("it is not listed in SHA256SUMS")
-    if hashlib.sha256((folder / present_file).read_bytes()).hexdigest() != listed[present_file]:
-        raise Fault("SHA256SUMS gives it another sum")
+    assert present_file in listed, "it is not listed in SHA256SUMS"
+    assert (
+        hashlib.sha256((folder / present_file).read_bytes()).hexdigest() == listed[present_file]
+    ), "SHA256SUMS gives it another sum"
     checked = run(["sha256sum", "--check", "--ignore-missing", "SHA256SUMS"], cwd=folder)
-    if f"{present_file}: FAILED" in checked.stdout.splitlines():
-        raise Fault(f"sha256sum --check SHA256SUMS: {present_file}: FAILED")
+    assert (
+        f"{present_file}: FAILED" not in checked.stdout.splitlines()
+    ), f"sha256sum --check SHA256SUMS: {present_file}: FAILED"
 
 
 def test_sums_as_sha256sum_writes_them(folder):
     """SHA256SUMS, every byte, as sha256sum writes it for the files it lists,
     in its order: "SUM  NAME" and LF each."""
     sums = folder / "SHA256SUMS"
-    if not sums.exists():
-        raise Fault("there is no SHA256SUMS")
+    assert sums.exists(), "there is no SHA256SUMS"
     listed = [line.partition("  ")[2] for line in sums.read_bytes().decode().split("\n")[:-1]]
     present = [name for name in listed if (folder / name).is_file()]
     written = run(["sha256sum", "--", *present], cwd=folder).stdout if present else ""
-    if sums.read_bytes() != written.encode():
-        raise Fault(f"SHA256SUMS is {sums.read_bytes()!r}, sha256sum writes {written!r}")
+    assert (
+        sums.read_bytes() == written.encode()
+    ), f"SHA256SUMS is {sums.read_bytes()!r}, sha256sum writes {written!r}"
 
 
 def test_in_the_folder(expected_file, folder):
     """Each package that SHA256SUMS lists, and each that the release makes."""
-    if not (folder / expected_file).exists():
-        raise Fault(f"{expected_file} is missing")
+    assert (folder / expected_file).exists(), f"{expected_file} is missing"
 
 
 def declared(path, package):
@@ -112,5 +111,6 @@ def test_packages_agree(folder):
     for name, fields in said.items():
         first, first_fields = next(iter(said.items()))
         for field, value in fields.items():
-            if value != first_fields[field]:
-                raise Fault(f"{name}'s {field} is {value!r}, {first}'s {first_fields[field]!r}")
+            assert (
+                value == first_fields[field]
+            ), f"{name}'s {field} is {value!r}, {first}'s {first_fields[field]!r}"

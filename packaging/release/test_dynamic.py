@@ -4,9 +4,11 @@ docs/packaging.md promises."""
 
 import re
 
-from .checks import Fault, dotted, open_elf, run, version_tuple
+import pytest
 
-KINDS = ("deb", "rpm")
+from .checks import dotted, open_elf, run, version_tuple
+
+pytestmark = pytest.mark.kinds("deb", "rpm")
 
 
 def test_hardened(program):
@@ -19,8 +21,9 @@ def test_hardened(program):
         "Read-only relocations",
         "Immediate binding",
     ):
-        if not re.search(rf"^ {verdict}: yes", report, re.MULTILINE):
-            raise Fault(f"{verdict} is not yes:\n{report}")
+        assert re.search(
+            f"^ {verdict}: yes", report, re.MULTILINE
+        ), f"{verdict} is not yes:\n{report}"
 
 
 def test_library_versions_promised(program, promise):
@@ -45,7 +48,5 @@ def test_library_versions_promised(program, promise):
             if name.startswith(f"{library}_") and name.split("_", 1)[1][:1].isdigit()
         ]
         newest = max(versions, default=(0,))
-        if newest > newest_promised:
-            raise Fault(
-                f"it asks for {library}_{dotted(newest)}, promised {dotted(newest_promised)}"
-            )
+        asked = f"it asks for {library}_{dotted(newest)}, promised {dotted(newest_promised)}"
+        assert newest <= newest_promised, asked

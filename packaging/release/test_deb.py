@@ -1,0 +1,124 @@
+"""The check of each Debian package, modinv_VERSION_D.deb: its members, its
+control file held to its own files, its texts, and lintian."""
+
+import gzip
+import io
+import re
+import subprocess
+import tarfile
+
+import pytest
+
+from .checks import (
+    TOOL_TIME_LIMIT,
+    contact_of,
+    dotted,
+    filled_in,
+    inside,
+    maintainer_of,
+    manual_of_version,
+    once_each,
+    output_of,
+    run,
+    same_copyright,
+    same_words,
+    summary_of,
+    version_tuple,
+)
+from .deb import DOC, KIND, field
+
+pytestmark = pytest.mark.kinds("deb")
+
+
+def test_member_kinds(path):
+    """Every member of its data a file or folder under ., once, root's, with
+    modes 0755 (folders and the program) and 0644."""
+    names = []
+    for line in output_of(["dpkg-deb", "--contents", path]).splitlines():
+        modes, owners, *_, name = line.split()
+        names.append(name)
+        inside(name, ".")
+        assert owners == "root/root", f"{name}: {modes} {owners}"
+        assert modes in ("drwxr-xr-x", "-rwxr-xr-x", "-rw-r--r--"), f"{name}: {modes} {owners}"
+        program = modes != "-rwxr-xr-x" or name == f"./{KIND.program}"
+        assert program, f"{name}: {modes}, but it is no program"
+    once_each(names)
+
+
+def test_architecture(path, row):
+    assert field(path, "Architecture") == row["deb"]
+
+
+def test_version(path, version):
+    assert field(path, "Version") == version
+
+
+def test_depends_promised(path, promise):
+    """The C and C++ libraries, no newer than promised."""
+    depends = field(path, "Depends")
+    found = re.fullmatch(
+        r"libc6 \(>= ([0-9.]+)\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= ([0-9.]+)\)",
+        depends,
+    )
+    assert found, f"Depends: {depends}"
+    newer = f"Depends: {depends}: newer than glibc {dotted(promise[0])}"
+    assert version_tuple(found.group(1)) <= promise[0], newer
+
+
+def test_control_holds_to_its_files(path, files, manual):
+    """The control file says what the files in the package say: its name
+    and summary the manual page's NAME line, its maintainer the one who
+    signed the changelog's latest entry, who is the copyright file's
+    contact."""
+    name, summary = summary_of(manual)
+    same_words("Package", field(path, "Package"), name, "the manual page")
+    description = field(path, "Description").splitlines()
+    same_words("Description's summary", description[0], summary, "the manual page's NAME")
+    changelog = gzip.decompress(files[f"{DOC}/changelog.gz"]).decode()
+    same_words("Maintainer", field(path, "Maintainer"), maintainer_of(changelog), "the changelog")
+    contact = contact_of(files[f"{DOC}/copyright"])
+    same_words("Maintainer", field(path, "Maintainer"), contact, "the copyright file")
+
+
+def test_no_maintainer_script(path):
+    """Its control archive holds control and md5sums alone."""
+    control = subprocess.run(
+        ["dpkg-deb", "--ctrl-tarfile", str(path)], capture_output=True, check=True
+    ).stdout
+    with tarfile.open(fileobj=io.BytesIO(control)) as members:
+        names = sorted(member.name for member in members if not member.isdir())
+    assert names == ["./control", "./md5sums"], f"its control archive holds {' '.join(names)}"
+
+
+def test_members(files):
+    assert sorted(files) == sorted(KIND.members)
+
+
+def test_filled_in(files, path, manual):
+    filled_in(
+        {
+            "control": output_of(["dpkg-deb", "--info", path, "control"]).encode(),
+            "changelog": gzip.decompress(files[f"{DOC}/changelog.gz"]),
+            "copyright": files[f"{DOC}/copyright"],
+            "the manual page": manual,
+        }
+    )
+
+
+def test_changelog_of_its_version(files, version):
+    first = gzip.decompress(files[f"{DOC}/changelog.gz"]).decode().splitlines()[0]
+    assert first.startswith(f"modinv ({version}) "), f"it begins {first!r}"
+
+
+def test_copyright(files):
+    same_copyright(files[f"{DOC}/copyright"])
+
+
+def test_manual_of_its_version(manual, version):
+    manual_of_version(manual, version)
+
+
+def test_lintian(path):
+    """No error and no warning."""
+    result = run(["lintian", "--fail-on", "error,warning", path], timeout=TOOL_TIME_LIMIT)
+    assert result.returncode == 0, result.stdout + result.stderr

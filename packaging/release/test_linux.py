@@ -1,0 +1,126 @@
+"""The check of each archive for a Linux machine, modinv-VERSION-linux-M.tar.gz:
+its members, its texts and its static, hardened program."""
+
+import tarfile
+
+import pytest
+
+from .checks import (
+    as_rendered,
+    build_id,
+    built,
+    elf_symbols,
+    filled_in,
+    inside,
+    manual_of_version,
+    once_each,
+    open_elf,
+    output_of,
+    protector_compiled_in,
+    readme_heading,
+    same_copyright,
+)
+from .linux import KIND, build_folder
+
+pytestmark = pytest.mark.kinds("linux")
+
+
+def test_member_kinds(path):
+    """Every member a plain file or folder inside the archive's folder, once,
+    root's, with modes 0755 (folders and the program) and 0644."""
+    folder = path.name[: -len(".tar.gz")]
+    with tarfile.open(path) as archive:
+        members = archive.getmembers()
+    for member in members:
+        inside(member.name, folder)
+        plain = member.isfile() or member.isdir()
+        assert plain, f"{member.name}: neither a file nor a folder ({member.type!r})"
+    once_each([member.name.rstrip("/") for member in members])
+    for member in members:
+        wanted = 0o755 if member.isdir() or member.name == f"{folder}/{KIND.program}" else 0o644
+        owned = f"{member.name}: {member.mode:04o}, owned by {member.uid}/{member.gid}"
+        assert (member.uid, member.gid, member.mode) == (0, 0, wanted), owned
+
+
+def test_members(files):
+    assert sorted(files) == sorted(KIND.members)
+
+
+def test_filled_in(files, manual):
+    filled_in({"README": files["README"], "COPYRIGHT": files["COPYRIGHT"], "the manual": manual})
+
+
+def test_readme(files, package, version):
+    heading = f"modinv {version} for Linux ({package.row['words']})"
+    readme_heading(files["README"], heading, b"\n")
+    as_rendered("README", files["README"], build_folder(package) / "packaging" / "README")
+
+
+def test_copyright(files):
+    same_copyright(files["COPYRIGHT"])
+
+
+def test_manual_of_its_version(manual, version):
+    manual_of_version(manual, version)
+
+
+def test_self_contained_and_hardened(program, row):
+    """No interpreter and no library; RELRO; where the C library can start
+    one, a static-pie program with immediate binding."""
+    from elftools.elf.enums import ENUM_DT_FLAGS, ENUM_DT_FLAGS_1
+
+    with open_elf(program) as elf:
+        segments = {segment["p_type"] for segment in elf.iter_segments()}
+        dynamic = elf.get_section_by_name(".dynamic")
+        tags = {}
+        for tag in dynamic.iter_tags() if dynamic else ():
+            tags.setdefault(tag.entry.d_tag, []).append(tag.entry.d_val)
+        kind = elf["e_type"]
+    needs = "PT_INTERP" in segments or "DT_NEEDED" in tags
+    assert not needs, "it needs an interpreter or a library"
+    assert "PT_GNU_RELRO" in segments, "no RELRO"
+    if not row["static-pie"]:
+        assert kind == "ET_EXEC", "not a program at a fixed address"
+        return
+    flags = sum(tags.get("DT_FLAGS", []))
+    flags_1 = sum(tags.get("DT_FLAGS_1", []))
+    for holds, missing in (
+        (kind == "ET_DYN", "not position-independent"),
+        (flags & ENUM_DT_FLAGS["DF_BIND_NOW"], "no immediate binding"),
+        (
+            flags_1 & ENUM_DT_FLAGS_1["DF_1_NOW"] and flags_1 & ENUM_DT_FLAGS_1["DF_1_PIE"],
+            "not flagged PIE",
+        ),
+    ):
+        assert holds, missing
+
+
+def test_the_very_program_of_its_build(program, package):
+    """Its build-id is its build's, whose objects then show what a stripped
+    static program cannot: the stack protector."""
+    build = build_folder(package)
+    found, wanted = build_id(program), build_id(built(build / "src" / "modinv"))
+    assert found == wanted, f"its build-id is {found}, {build.name}'s {wanted}"
+    protector_compiled_in(build, elf_symbols)
+
+
+# The others run on qemu's model of their oldest processor.
+@pytest.mark.machines(cpu=None)
+def test_oldest_processor_by_its_build(package, row):
+    """Where qemu has no model of the oldest processor promised (IBM Z's
+    z196), its build is the proof: the compiler makes code for it unless
+    told otherwise (`-Q --help=target`), and no flag that the build recorded
+    for our code or its link tells it otherwise."""
+    report = output_of([f"{row['triplet']}-g++", "-Q", "--help=target"])
+    default = next(
+        line.split()[1] for line in report.splitlines() if line.split()[:1] == ["-march="]
+    )
+    assert default == row["march"]
+    build = build_folder(package)
+    recorded = sorted(build.glob("src/CMakeFiles/*.dir/flags.make"))
+    recorded += sorted(build.glob("src/CMakeFiles/*.dir/link.txt"))
+    assert recorded, f"{build} records no flags (make-packages.sh leaves them)"
+    for path in recorded:
+        for flag in path.read_text().split():
+            told = flag.startswith(("-march=", "-mcpu=", "-mvx", "-mzvector"))
+            assert not told, f"{path.relative_to(build)} has {flag}"

@@ -1,0 +1,120 @@
+"""The check of each RPM, modinv-VERSION-1.R.rpm: its payload, its header held
+to its own files, its requirements, its digests and rpmlint."""
+
+import re
+
+import pytest
+
+from .checks import (
+    CHANGELOG,
+    TOOL_TIME_LIMIT,
+    contact_of,
+    dotted,
+    filled_in,
+    inside,
+    licence_of,
+    maintainer_of,
+    manual_of_version,
+    once_each,
+    output_of,
+    plain,
+    run,
+    same_copyright,
+    same_words,
+    summary_of,
+    version_tuple,
+)
+from .rpm import KIND, LICENCE, REQUIRED, RPMLINT_ALLOWED, copyright_holders, query
+
+pytestmark = pytest.mark.kinds("rpm")
+
+
+def test_member_kinds(path):
+    """Every file of its payload a plain file or folder under /usr, once,
+    root's, with modes 0755 (its folder and the program) and 0644."""
+    names = []
+    for line in output_of(["rpm", "-qp", "--dump", path]).splitlines():
+        name, _, _, _, mode, owner, group, *_ = line.split()
+        names.append(name)
+        inside(name, "/usr")
+        plain(name, int(mode, 8))
+        mode = int(mode, 8) & 0o7777
+        wanted = 0o755 if name in (f"/{KIND.program}", "/usr/share/licenses/modinv") else 0o644
+        owned = f"{name}: {mode:04o} {owner}/{group}"
+        assert (owner, group, mode) == ("root", "root", wanted), owned
+    once_each(names)
+
+
+def test_architecture(path, row):
+    assert query(path, "%{ARCH}") == row["rpm"]
+
+
+def test_version(path, version):
+    assert query(path, "%{VERSION}") == version
+
+
+def test_header_holds_to_its_files(path, files, manual, package):
+    """Its header says what the files that its users read say: its name and
+    summary the manual page's NAME line (the summary capitalised, as RPMs
+    write theirs), its licence its licence file's, its vendor that file's
+    copyright holder, its packager the contact of that file and the
+    changelog's latest signer, its release its file's name's."""
+    name, summary = summary_of(manual)
+    same_words("NAME", query(path, "%{NAME}"), name, "the manual page")
+    same_words("SUMMARY", query(path, "%{SUMMARY}"), summary[:1].upper() + summary[1:], "NAME")
+    same_words("LICENSE", query(path, "%{LICENSE}"), licence_of(files[LICENCE]), LICENCE)
+    vendor = query(path, "%{VENDOR}")
+    assert vendor in " ".join(
+        copyright_holders(files[LICENCE]).split()
+    ), f"VENDOR: {vendor!r}, whom {LICENCE} does not name as a holder"
+    packager = query(path, "%{PACKAGER}")
+    same_words("PACKAGER", packager, contact_of(files[LICENCE]), LICENCE)
+    same_words("PACKAGER", packager, maintainer_of(CHANGELOG), "packaging/changelog")
+    release = package.file.rsplit("-", 1)[1].split(".")[0]
+    same_words("RELEASE", query(path, "%{RELEASE}"), release, "its file's name")
+
+
+def test_no_scripts(path):
+    """No scriptlet or trigger runs as root on the user's machine."""
+    scripts = output_of(["rpm", "-qp", "--scripts", "--triggers", path]).strip()
+    assert not scripts, scripts
+
+
+def test_requires_promised(path, promise):
+    """The C and C++ libraries alone, no newer than promised."""
+    requires = output_of(["rpm", "-qp", "--requires", path])
+    for line in requires.splitlines():
+        assert REQUIRED.fullmatch(line.split(" ")[0]), f"it requires {line}"
+    for library, newest in zip(("GLIBC", "GLIBCXX"), promise):
+        for found in re.findall(rf"\({library}_([0-9.]+)\)", requires):
+            assert (
+                version_tuple(found) <= newest
+            ), f"it requires {library}_{found}, promised {dotted(newest)}"
+
+
+def test_digests(path):
+    output_of(["rpm", "-K", path])
+
+
+def test_rpmlint(path):
+    report = run(["rpmlint", path], timeout=TOOL_TIME_LIMIT).stdout
+    for line in report.splitlines():
+        found = re.match(r"^modinv\S*: [EW]: (\S+)", line)
+        assert not found or found.group(1) in RPMLINT_ALLOWED, line
+    assert re.search("^ *1 packages and 0 specfiles checked", report, re.MULTILINE), report
+
+
+def test_members(files):
+    assert sorted(files) == sorted(KIND.members)
+
+
+def test_filled_in(files, manual):
+    filled_in({"the licence file": files[LICENCE], "the manual page": manual})
+
+
+def test_licence(files):
+    same_copyright(files[LICENCE])
+
+
+def test_manual_of_its_version(manual, version):
+    manual_of_version(manual, version)

@@ -1,0 +1,122 @@
+"""The check of the zip for Windows, modinv-VERSION-windows-x86_64.zip: its
+members, its texts, and its program, read with pefile and run under wine in
+a prefix of the check's own (the fixture `wine`)."""
+
+import zipfile
+
+import pytest
+
+from .checks import (
+    as_rendered,
+    built,
+    filled_in,
+    inside,
+    known_answers,
+    once_each,
+    output_of,
+    pause_waits,
+    plain,
+    protector_compiled_in,
+    readme_heading,
+    same_copyright,
+    transcripts,
+)
+from .windows import BUILD, KIND, WINDOWS_DLLS, coff_symbols, portable_executable
+
+pytestmark = pytest.mark.kinds("windows")
+
+
+def test_member_kinds(path):
+    """Every entry a file or folder inside the zip's folder, once, none
+    world-writable."""
+    folder = path.name[: -len(".zip")]
+    with zipfile.ZipFile(path) as archive:
+        entries = archive.infolist()
+    for entry in entries:
+        inside(entry.filename, folder)
+        mode = entry.external_attr >> 16
+        if mode:
+            plain(entry.filename, mode)
+        assert not mode & 0o002, f"{entry.filename}: {mode & 0o7777:04o}"
+    once_each([entry.filename.rstrip("/") for entry in entries])
+
+
+def test_members(files):
+    assert sorted(files) == sorted(KIND.members)
+
+
+def test_filled_in(files):
+    filled_in({name: files[name] for name in ("README.txt", "COPYRIGHT.txt")})
+
+
+def test_readme(files, version):
+    readme_heading(files["README.txt"], f"modinv {version} for Windows (x86-64)", b"\r\n")
+    as_rendered("README.txt", files["README.txt"], BUILD / "packaging" / "README.txt")
+
+
+def test_copyright(files):
+    same_copyright(files["COPYRIGHT.txt"], b"\r\n")
+
+
+def test_machine(program):
+    import pefile
+
+    machine = portable_executable(program).FILE_HEADER.Machine
+    assert pefile.MACHINE_TYPE.get(machine) == "IMAGE_FILE_MACHINE_AMD64"
+
+
+def test_console_program(program):
+    """A console program, which opens a console when double-clicked."""
+    import pefile
+
+    subsystem = portable_executable(program).OPTIONAL_HEADER.Subsystem
+    assert pefile.SUBSYSTEM_TYPE.get(subsystem) == "IMAGE_SUBSYSTEM_WINDOWS_CUI"
+
+
+def test_aslr_and_nx(program):
+    header = portable_executable(program).OPTIONAL_HEADER
+    for name in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"):
+        flag = getattr(header, f"IMAGE_DLLCHARACTERISTICS_{name}")
+        assert flag, f"its DllCharacteristics lack {name}"
+
+
+def test_windows_dlls_only(program):
+    """It imports from Windows' own DLLs alone: no libstdc++-6.dll."""
+    pe = portable_executable(program)
+    for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        assert entry.dll.decode().lower() in WINDOWS_DLLS, f"it imports {entry.dll.decode()}"
+
+
+def test_the_very_program_of_its_build(program, work):
+    """Its bytes are its build's, once stripped, whose objects then show the
+    stack protector. The linker and strip stamp a PE file with
+    SOURCE_DATE_EPOCH, which the shipped program's file header gives."""
+    build_program = built(BUILD / "src" / KIND.program)
+    stamp = portable_executable(program).FILE_HEADER.TimeDateStamp
+    stripped = work / "built.exe"
+    output_of(
+        [
+            "env",
+            f"SOURCE_DATE_EPOCH={stamp}",
+            "x86_64-w64-mingw32-strip",
+            "-o",
+            stripped,
+            build_program,
+        ]
+    )
+    assert (
+        stripped.read_bytes() == program.read_bytes()
+    ), f"it differs from {build_program}, stripped"
+    protector_compiled_in(BUILD, coff_symbols)
+
+
+def test_transcripts(wine, program):
+    transcripts([*wine, str(program)], crlf=True)
+
+
+def test_known_answers(wine, program, seed):
+    known_answers([*wine, str(program)], seed)
+
+
+def test_pause_waits(wine, program):
+    pause_waits([*wine, str(program)])
