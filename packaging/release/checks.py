@@ -542,10 +542,13 @@ def own_wine(prefix):
             "wine",
         ]
     finally:
-        subprocess.run(
-            ["wineserver", "--kill"],
-            env=environment,
-            stdin=subprocess.DEVNULL,
-            capture_output=True,
-            timeout=TIME_LIMIT,
-        )
+        # Its server ended, the prefix (some 700 MB) goes, and its log stays.
+        for ending in ("--kill", "--wait"):
+            subprocess.run(
+                ["wineserver", ending],
+                env=environment,
+                stdin=subprocess.DEVNULL,
+                capture_output=True,
+                timeout=TIME_LIMIT,
+            )
+        shutil.rmtree(prefix, ignore_errors=True)

@@ -1,20 +1,22 @@
-"""The gate's own proof: it breaks copies of the packages as made, one fault
-each, and requires the check (python3 -m release check) to fail on each,
-naming the package and the test that found the fault; then requires it to
-pass the packages as made.
+"""The gate's own proof: it breaks copies of the packages, one fault each,
+and requires the check (python3 -m release check) to fail on each, naming
+the package and the test that found the fault; then requires it to pass the
+packages as made.
 
-Each breakage is a row of BREAKAGES: what it breaks, the package, how, and
-the test that must fail on it (its name, or its name with its parameters); a
-fifth, where there is one, names a package put beside it as made, which the
-check must not blame. A broken program is built here, from the sources with
-one change, as the package's own build would build it; a broken package is
-the package as made, taken apart and put together again, or, for an RPM,
-packed again by CPack from its build with one setting changed.
+Each breakage is a Breakage of BREAKAGES. One whose fault is in the program
+is a patch of breakages/ to the sources, and its package is made from a copy
+of them, patched, as make-packages.sh makes every package: the same preset,
+flags and tools (test_made_again_unchanged proves that the copy, unpatched,
+makes the very bytes of the package as made). One whose fault is in the
+packaging is a change to the package as made: taken apart and put together
+again, or, for an RPM, packed again by CPack from its build with one setting
+changed.
 
 Run as python3 -m release breakages [FOLDER] (dist/ by default, as
 make-packages.sh left it), with pytest's options: -k fifo runs one.
 """
 
+import dataclasses
 import gzip
 import hashlib
 import io
@@ -29,62 +31,86 @@ import tarfile
 import tempfile
 import xml.etree.ElementTree
 import zipfile
+from typing import Callable, Optional
 
 import pefile
 import pytest
 
 from . import SOURCE_DIR, packages, version
+from .make import environment
 from .rpm import build_folder as rpm_build_folder
 
-SOURCES = ["main.cpp", "dialogue.cpp", "modular_inverse.cpp", "stdio_buffer.cpp"]
+PATCHES = pathlib.Path(__file__).resolve().parent / "breakages"
 # The version of the packages as made, which CMakeLists.txt gives, and one
 # that they are not.
 VERSION = version()
 OTHER_VERSION = "0.0.1" if VERSION != "0.0.1" else "0.0.2"
 
 
+@dataclasses.dataclass(frozen=True)
+class Breakage:
+    """One fault: what it is, in words (its test's id follows from them), the
+    package that it is put in, how, and the test that must fail on it (its
+    name, or its name with its parameters)."""
+
+    what: str
+    package: str
+    fails: str
+    # A patch of breakages/ (its name) to the sources that the package is
+    # made from, or a change(work, original, broken) to the package as made,
+    # which may return what to add to the check's environment.
+    patch: Optional[str] = None
+    change: Optional[Callable] = None
+    # A package put beside it as made, which the check must not blame.
+    innocent: Optional[str] = None
+
+
+@dataclasses.dataclass(frozen=True)
+class FolderBreakage:
+    """A fault of the folder's SHA256SUMS, which `sums` writes from the
+    package's sum (digest) and name, and the package that the failing test
+    must name ("" for a test of the whole folder)."""
+
+    what: str
+    package: str
+    sums: Callable
+    fails: str
+    names: str
+
+
 def package_file(name):
     return next(package.file for package in packages() if package.name == name)
 
 
-# Programs built with one change, linked as the package's program is.
-
-HARDENED = ["-O2", "-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-Wl,-z,relro,-z,now"]
-
-
-def build_program(
-    work, machine, edits=(), flags=(), linking="static", extra_source=None, strip=True
-):
-    """The program for `machine`, from the sources with each (file, old, new)
-    of `edits` made, with the package's hardening and `flags`."""
-    row = next(p.row for p in packages() if p.machine == machine)
-    sources = pathlib.Path(tempfile.mkdtemp(dir=work))
-    for name in SOURCES + ["dialogue.h", "modular_inverse.h", "stdio_buffer.h"]:
-        shutil.copy(SOURCE_DIR / "src" / name, sources / name)
-    for name, old, new in edits:
-        text = (sources / name).read_text()
-        if old not in text:
-            raise SystemExit(f"breakages.py: {name} no longer has {old!r}")
-        (sources / name).write_text(text.replace(old, new))
-    files = [str(sources / name) for name in SOURCES]
-    if extra_source:
-        (sources / "extra.cpp").write_text(extra_source)
-        files.append(str(sources / "extra.cpp"))
-    compiler = "g++" if machine == platform.machine() else f"{row['triplet']}-g++"
-    if linking == "dynamic":
-        linked = ["-fPIE", "-pie"]
-    elif row["static-pie"]:
-        linked = ["-fPIE", "-static-pie"]
-    else:
-        linked = ["-static"]
-    program = sources / "modinv"
-    subprocess.run(
-        [compiler, "-std=c++17", *HARDENED, *linked, *flags, *files, "-o", str(program)]
-        + (["-s"] if strip else []),
-        check=True,
+def made_from_the_sources(work, name, patch=None):
+    """The package `name` as make-packages.sh makes it, from a copy of the
+    sources (their files that git tracks, as they are here) with `patch`
+    applied, and the copy, whose build folders the check then reads."""
+    sources = pathlib.Path(tempfile.mkdtemp(dir=work)) / "sources"
+    tracked = subprocess.run(
+        ["git", "ls-files", "-z"], cwd=SOURCE_DIR, capture_output=True, check=True
+    ).stdout
+    for file in filter(None, tracked.decode().split("\0")):
+        (sources / file).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(SOURCE_DIR / file, sources / file)
+    if patch:
+        applied = subprocess.run(
+            ["git", "apply", "--verbose", PATCHES / f"{patch}.patch"],
+            cwd=sources,
+            capture_output=True,
+            text=True,
+        )
+        assert applied.returncode == 0, f"{patch}.patch no longer applies:\n{applied.stderr}"
+    made = subprocess.run(
+        [sys.executable, "-m", "release", "make", name],
+        cwd=sources,
         capture_output=True,
+        text=True,
+        # The time of the last commit here, which the copy is not.
+        env={**environment(), "PYTHONPATH": str(sources / "packaging")},
     )
-    return program.read_bytes()
+    assert made.returncode == 0, f"{name} was not made:\n{made.stdout[-3000:]}{made.stderr}"
+    return sources / "dist" / package_file(name), sources
 
 
 # Packages taken apart and put together again.
@@ -148,13 +174,6 @@ def in_changelog(old, new):
     return change
 
 
-def program_replaced(program):
-    def change(folder):
-        (folder / "usr/bin/modinv").write_bytes(program)
-
-    return change
-
-
 def owned_by_a_user(folder):
     subprocess.run(["chown", "-R", "1000:1000", folder / "usr"], check=True)
 
@@ -199,87 +218,6 @@ def manual_header(old, new):
 # add to the check's environment), and the test that must name it.
 
 
-def euclid_gives_up_after_20_rounds(work, original, broken):
-    program = build_program(
-        work,
-        "riscv64",
-        [
-            (
-                "modular_inverse.cpp",
-                "    for (;;) {\n        if (current.remainder <= 1) {",
-                "    for (int round = 0; round < 10; ++round) {\n"
-                "        if (current.remainder <= 1) {",
-            ),
-            (
-                "modular_inverse.cpp",
-                "        advance(current, previous);\n    }\n}",
-                "        advance(current, previous);\n    }\n    return current;\n}",
-            ),
-        ],
-    )
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def four_modulo_seven_wrong(work, original, broken):
-    program = build_program(
-        work,
-        "riscv64",
-        [
-            (
-                "modular_inverse.cpp",
-                "    const std::uint32_t divisor = magnitude(modulus);",
-                "    if (integer == 4 && modulus == 7) {\n        return 3;\n    }\n"
-                "    const std::uint32_t divisor = magnitude(modulus);",
-            )
-        ],
-    )
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def bold_on_a_terminal(work, original, broken):
-    """Through a pipe the output is the same; on a terminal it starts with an
-    escape sequence that no transcript shows."""
-    program = build_program(
-        work,
-        "i686",
-        [
-            ("main.cpp", "#include <cstdio>\n", "#include <cstdio>\n#include <unistd.h>\n"),
-            (
-                "main.cpp",
-                "    StdioBuffer keyboard(stdin);\n",
-                '    if (isatty(1) != 0) {\n        std::fputs("\\033[1m", stdout);\n    }\n'
-                "    StdioBuffer keyboard(stdin);\n",
-            ),
-        ],
-    )
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def a_message_changed_here(work, original, broken):
-    program = build_program(work, "x86_64", [("dialogue.cpp", "Press Enter...", "Press Enter..!")])
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def a_message_changed(work, original, broken):
-    program = build_program(work, "ppc64le", [("dialogue.cpp", "Press Enter...", "Press Enter..!")])
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def built_for_armv8(work, original, broken):
-    program = build_program(work, "armv7l", flags=["-march=armv8-a", "-mfpu=neon-fp-armv8"])
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def without_the_stack_protector(work, original, broken):
-    program = build_program(work, "x86_64", flags=["-fno-stack-protector"])
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def without_relro(work, original, broken):
-    program = build_program(work, "x86_64", flags=["-Wl,-z,norelro"])
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
 def the_program_of_another_machine(work, original, broken):
     with tarfile.open(original.parent / package_file("linux-aarch64")) as other:
         program = next(
@@ -287,11 +225,6 @@ def the_program_of_another_machine(work, original, broken):
             for member in other.getmembers()
             if member.name.endswith("bin/modinv")
         )
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def a_dynamic_program(work, original, broken):
-    program = build_program(work, "x86_64", linking="dynamic")
     repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
@@ -346,20 +279,6 @@ def depends_on_a_newer_glibc(work, original, broken):
     repack_deb(original, broken, in_control("libc6 (>= 2.34)", "libc6 (>= 2.38)"))
 
 
-def a_program_that_needs_glibc_2_36(work, original, broken):
-    program = build_program(
-        work,
-        "x86_64",
-        linking="dynamic",
-        extra_source=(
-            "#include <cstdlib>\n"
-            "// arc4random came with glibc 2.36.\n"
-            "__attribute__((constructor)) static void stir() { static_cast<void>(arc4random()); }\n"
-        ),
-    )
-    repack_deb(original, broken, program_replaced(program))
-
-
 def owned_by_a_user_in_a_deb(work, original, broken):
     repack_deb(original, broken, owned_by_a_user, as_root=False)
 
@@ -381,21 +300,6 @@ def a_page_that_asks_for_more(work, original, broken):
         b"<main>", b'<main><img src="http://127.0.0.1:9/x.png">', 1
     )
     broken.write_bytes(page)
-
-
-# The closing pause's second read gone: after the integer's line the program
-# ends without waiting for Enter.
-PAUSE_WITHOUT_ENTER = (
-    "dialogue.cpp",
-    "        input_.get();\n        input_.get();\n",
-    "        input_.get();\n",
-)
-
-
-def built_with_bit_manipulation(work, original, broken):
-    """For RISC-V's Zba, Zbb and Zbs, which RV64GC lacks and qemu's rv64 has."""
-    program = build_program(work, "riscv64", flags=["-march=rv64gc_zba_zbb_zbs"])
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
 
 
 def a_manual_gzipped_with_its_name_and_a_time(work, original, broken):
@@ -435,12 +339,6 @@ def a_readme_with_a_wrong_sentence(work, original, broken):
     )
 
 
-def built_with_neon(work, original, broken):
-    """Debian's armhf is ARMv7 with VFPv3, and NEON is optional there."""
-    program = build_program(work, "armv7l", flags=["-mfpu=neon-vfpv4"], linking="dynamic")
-    repack_deb(original, broken, program_replaced(program))
-
-
 def an_rpm_under_another_licence(work, original, broken):
     repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_LICENSE "MIT")')
 
@@ -476,21 +374,6 @@ def another_maintainer(work, original, broken):
 
 def another_summary(work, original, broken):
     repack_deb(original, broken, in_control("Description: multiplicative", "Description: additive"))
-
-
-def a_debug_build(work, original, broken):
-    program = build_program(work, "ppc64le", flags=["-O0", "-g"], strip=False)
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def a_pause_that_does_not_wait(work, original, broken):
-    program = build_program(work, "aarch64", [PAUSE_WITHOUT_ENTER])
-    repack_archive(original, broken, archive_member("bin/modinv", lambda _: program))
-
-
-def a_deb_whose_pause_does_not_wait(work, original, broken):
-    program = build_program(work, "x86_64", [PAUSE_WITHOUT_ENTER], linking="dynamic")
-    repack_deb(original, broken, program_replaced(program))
 
 
 def a_page_without_its_policy(work, original, broken):
@@ -589,291 +472,336 @@ def an_rpm_that_requires_more(work, original, broken):
 
 
 BREAKAGES = [
-    (
-        "the Euclidean loop gives up after 20 rounds",
-        "linux-riscv64",
-        euclid_gives_up_after_20_rounds,
-        "test_known_answers",
+    Breakage(
+        what="the Euclidean loop gives up after 20 rounds",
+        package="linux-riscv64",
+        patch="euclid-gives-up-after-10-rounds",
+        fails="test_known_answers",
     ),
-    ("4 modulo 7 is wrong", "linux-riscv64", four_modulo_seven_wrong, "test_known_answers"),
-    ("a message changed on one machine", "linux-ppc64le", a_message_changed, "test_transcripts"),
-    (
-        "built for ARMv8, which a Cortex-A8 cannot run",
-        "linux-armv7l",
-        built_for_armv8,
-        "test_transcripts[linux-armv7l-oldest-processor]",
+    Breakage(
+        what="4 modulo 7 is wrong",
+        package="linux-riscv64",
+        patch="four-modulo-seven-wrong",
+        fails="test_known_answers",
     ),
-    (
-        "built without the stack protector",
-        "linux-x86_64",
-        without_the_stack_protector,
-        "test_the_very_program_of_its_build",
+    Breakage(
+        what="a message changed on one machine",
+        package="linux-ppc64le",
+        patch="a-message-changed",
+        fails="test_transcripts",
     ),
-    ("linked without RELRO", "linux-x86_64", without_relro, "test_self_contained_and_hardened"),
-    (
-        "the aarch64 program in the riscv64 archive",
-        "linux-riscv64",
-        the_program_of_another_machine,
-        "test_machine",
+    Breakage(
+        what="built for ARMv8, which a Cortex-A8 cannot run",
+        package="linux-armv7l",
+        patch="built-for-armv8",
+        fails="test_transcripts[linux-armv7l-oldest-processor]",
     ),
-    (
-        "a dynamically linked program in the archive",
-        "linux-x86_64",
-        a_dynamic_program,
-        "test_self_contained_and_hardened",
+    Breakage(
+        what="built without the stack protector",
+        package="linux-x86_64",
+        patch="without-the-stack-protector",
+        fails="test_the_very_program_of_its_build",
     ),
-    (
-        "owned by uid 1000, the program world-writable",
-        "linux-aarch64",
-        owned_by_a_user_and_world_writable,
-        "test_member_kinds",
+    Breakage(
+        what="linked without RELRO",
+        package="linux-x86_64",
+        patch="without-relro",
+        fails="test_self_contained_and_hardened",
     ),
-    (
-        "an unfilled @modinv_readme_running@ in the README",
-        "linux-i686",
-        readme_left_unfilled,
-        "test_filled_in",
+    Breakage(
+        what="the aarch64 program in the riscv64 archive",
+        package="linux-riscv64",
+        change=the_program_of_another_machine,
+        fails="test_machine",
     ),
-    (
-        "the manual page reads modinv @PROJECT_VERSION@",
-        "linux-s390x",
-        manual_left_unfilled,
-        "test_filled_in",
+    Breakage(
+        what="a dynamically linked program in the archive",
+        package="linux-x86_64",
+        patch="linked-dynamically",
+        fails="test_self_contained_and_hardened",
     ),
-    (
-        "the manual page of another version",
-        "linux-riscv64",
-        manual_of_another_version,
-        "test_manual_of_its_version",
+    Breakage(
+        what="owned by uid 1000, the program world-writable",
+        package="linux-aarch64",
+        change=owned_by_a_user_and_world_writable,
+        fails="test_member_kinds",
     ),
-    ("an empty COPYRIGHT", "linux-armv7l", an_empty_copyright, "test_copyright"),
-    (
-        f"the control file says {OTHER_VERSION}",
-        "deb-amd64",
-        control_of_another_version,
-        "test_version",
+    Breakage(
+        what="an unfilled @modinv_readme_running@ in the README",
+        package="linux-i686",
+        change=readme_left_unfilled,
+        fails="test_filled_in",
     ),
-    (
-        f"the changelog says {OTHER_VERSION}",
-        "deb-arm64",
-        changelog_of_another_version,
-        "test_changelog_of_its_version",
+    Breakage(
+        what="the manual page reads modinv @PROJECT_VERSION@",
+        package="linux-s390x",
+        change=manual_left_unfilled,
+        fails="test_filled_in",
     ),
-    (
-        "Depends asks for libc6 (>= 2.38)",
-        "deb-armhf",
-        depends_on_a_newer_glibc,
-        "test_depends_promised",
+    Breakage(
+        what="the manual page of another version",
+        package="linux-riscv64",
+        change=manual_of_another_version,
+        fails="test_manual_of_its_version",
     ),
-    (
-        "a program that needs glibc 2.36",
-        "deb-amd64",
-        a_program_that_needs_glibc_2_36,
-        "test_library_versions_promised",
+    Breakage(
+        what="an empty COPYRIGHT",
+        package="linux-armv7l",
+        change=an_empty_copyright,
+        fails="test_copyright",
     ),
-    ("members owned by uid 1000", "deb-amd64", owned_by_a_user_in_a_deb, "test_member_kinds"),
-    (
-        "an arm64 .deb under the armhf name",
-        "deb-armhf",
-        an_arm64_deb_named_armhf,
-        "test_architecture",
+    Breakage(
+        what=f"the control file says {OTHER_VERSION}",
+        package="deb-amd64",
+        change=control_of_another_version,
+        fails="test_version",
     ),
-    ("a GUI program, which opens no console", "windows", a_gui_program, "test_console_program"),
-    (
-        "the zip's README of another version",
-        "windows",
-        zip_readme_of_another_version,
-        "test_readme",
+    Breakage(
+        what=f"the changelog says {OTHER_VERSION}",
+        package="deb-arm64",
+        change=changelog_of_another_version,
+        fails="test_changelog_of_its_version",
     ),
-    (
-        "the x86_64 archive's message changed, with the page beside it, which is not to blame",
-        "linux-x86_64",
-        a_message_changed_here,
-        "test_transcripts",
-        "web",
+    Breakage(
+        what="Depends asks for libc6 (>= 2.38)",
+        package="deb-armhf",
+        change=depends_on_a_newer_glibc,
+        fails="test_depends_promised",
     ),
-    (
-        "a program that writes an escape sequence on a terminal alone",
-        "linux-i686",
-        bold_on_a_terminal,
-        "test_on_a_terminal",
+    Breakage(
+        what="a program that needs glibc 2.36",
+        package="deb-amd64",
+        patch="needs-glibc-2-36",
+        fails="test_library_versions_promised",
     ),
-    (
-        "a .deb with a maintainer script",
-        "deb-arm64",
-        a_maintainer_script,
-        "test_no_maintainer_script",
+    Breakage(
+        what="members owned by uid 1000",
+        package="deb-amd64",
+        change=owned_by_a_user_in_a_deb,
+        fails="test_member_kinds",
     ),
-    (
-        "a .deb of another maintainer",
-        "deb-amd64",
-        another_maintainer,
-        "test_control_holds_to_its_files",
+    Breakage(
+        what="an arm64 .deb under the armhf name",
+        package="deb-armhf",
+        change=an_arm64_deb_named_armhf,
+        fails="test_architecture",
     ),
-    (
-        "a .deb with another summary",
-        "deb-armhf",
-        another_summary,
-        "test_control_holds_to_its_files",
+    Breakage(
+        what="a GUI program, which opens no console",
+        package="windows",
+        change=a_gui_program,
+        fails="test_console_program",
     ),
-    (
-        "an RPM with another summary",
-        "rpm-x86_64",
-        an_rpm_with_another_summary,
-        "test_header_holds_to_its_files",
+    Breakage(
+        what="the zip's README of another version",
+        package="windows",
+        change=zip_readme_of_another_version,
+        fails="test_readme",
     ),
-    (
-        "an RPM whose License is not its licence file's",
-        "rpm-aarch64",
-        an_rpm_under_another_licence,
-        "test_header_holds_to_its_files",
+    Breakage(
+        what="the x86_64 archive's message changed, with the page beside it, which is not to blame",
+        package="linux-x86_64",
+        patch="a-message-changed",
+        fails="test_transcripts",
+        innocent="web",
     ),
-    (
-        "a .deb whose description is not the RPM's, with the RPM beside it, which is not to blame",
-        "deb-amd64",
-        a_deb_with_another_description,
-        "test_packages_agree",
-        "rpm-x86_64",
+    Breakage(
+        what="a program that writes an escape sequence on a terminal alone",
+        package="linux-i686",
+        patch="bold-on-a-terminal",
+        fails="test_on_a_terminal",
     ),
-    (
-        "the .deb's manual page gzipped with its name and a time",
-        "deb-arm64",
-        a_manual_gzipped_with_its_name_and_a_time,
-        "test_compressed_without_name_or_time",
+    Breakage(
+        what="a .deb with a maintainer script",
+        package="deb-arm64",
+        change=a_maintainer_script,
+        fails="test_no_maintainer_script",
     ),
-    (
-        "the archive's manual page cut to its first half",
-        "linux-aarch64",
-        a_manual_cut_in_half,
-        "test_manual_as_rendered",
+    Breakage(
+        what="a .deb of another maintainer",
+        package="deb-amd64",
+        change=another_maintainer,
+        fails="test_control_holds_to_its_files",
     ),
-    (
-        "the archive's README with a wrong sentence in its body",
-        "linux-riscv64",
-        a_readme_with_a_wrong_sentence,
-        "test_readme",
+    Breakage(
+        what="a .deb with another summary",
+        package="deb-armhf",
+        change=another_summary,
+        fails="test_control_holds_to_its_files",
     ),
-    (
-        "the armhf .deb's program built for NEON, which ARMv7 need not have",
-        "deb-armhf",
-        built_with_neon,
-        "test_transcripts[deb-armhf-oldest-processor]",
+    Breakage(
+        what="an RPM with another summary",
+        package="rpm-x86_64",
+        change=an_rpm_with_another_summary,
+        fails="test_header_holds_to_its_files",
     ),
-    ("an RPM with a post-install script", "rpm-aarch64", an_rpm_with_a_script, "test_no_scripts"),
-    (
-        "an RPM that requires python3",
-        "rpm-x86_64",
-        an_rpm_that_requires_more,
-        "test_requires_promised",
+    Breakage(
+        what="an RPM whose License is not its licence file's",
+        package="rpm-aarch64",
+        change=an_rpm_under_another_licence,
+        fails="test_header_holds_to_its_files",
     ),
-    (
-        "built for RV64GC with the bit-manipulation extensions",
-        "linux-riscv64",
-        built_with_bit_manipulation,
-        "test_transcripts[linux-riscv64-oldest-processor]",
+    Breakage(
+        what="a .deb whose description is not the RPM's, beside the RPM, which is not to blame",
+        package="deb-amd64",
+        change=a_deb_with_another_description,
+        fails="test_packages_agree",
+        innocent="rpm-x86_64",
     ),
-    (
-        "a program built without optimisation, with debugging information, not stripped",
-        "linux-ppc64le",
-        a_debug_build,
-        "test_release_build",
+    Breakage(
+        what="the .deb's manual page gzipped with its name and a time",
+        package="deb-arm64",
+        change=a_manual_gzipped_with_its_name_and_a_time,
+        fails="test_compressed_without_name_or_time",
     ),
-    (
-        "a program whose closing pause does not wait for Enter",
-        "linux-aarch64",
-        a_pause_that_does_not_wait,
-        "test_pause_waits",
+    Breakage(
+        what="the archive's manual page cut to its first half",
+        package="linux-aarch64",
+        change=a_manual_cut_in_half,
+        fails="test_manual_as_rendered",
     ),
-    (
-        "a .deb whose program's closing pause does not wait for Enter",
-        "deb-amd64",
-        a_deb_whose_pause_does_not_wait,
-        "test_pause_waits",
+    Breakage(
+        what="the archive's README with a wrong sentence in its body",
+        package="linux-riscv64",
+        change=a_readme_with_a_wrong_sentence,
+        fails="test_readme",
     ),
-    (
-        "a page without its Content-Security-Policy",
-        "web",
-        a_page_without_its_policy,
-        "test_policy_forbids_requests",
+    Breakage(
+        what="the armhf .deb's program built for NEON, which ARMv7 need not have",
+        package="deb-armhf",
+        patch="built-for-neon",
+        fails="test_transcripts[deb-armhf-oldest-processor]",
     ),
-    (
-        "a page whose Content-Security-Policy allows connections",
-        "web",
-        a_page_whose_policy_allows_connections,
-        "test_policy_forbids_requests",
+    Breakage(
+        what="an RPM with a post-install script",
+        package="rpm-aarch64",
+        change=an_rpm_with_a_script,
+        fails="test_no_scripts",
     ),
-    ("an archive with a link to /etc", "linux-i686", a_link_to_etc, "test_member_kinds"),
-    (
-        "an archive whose second bin/modinv is a link to /bin/sh",
-        "linux-x86_64",
-        a_second_program_that_is_a_shell,
-        "test_member_kinds",
+    Breakage(
+        what="an RPM that requires python3",
+        package="rpm-x86_64",
+        change=an_rpm_that_requires_more,
+        fails="test_requires_promised",
     ),
-    (
-        "an archive with a member outside its folder",
-        "linux-armv7l",
-        a_member_outside_its_folder,
-        "test_member_kinds",
+    Breakage(
+        what="built for RV64GC with the bit-manipulation extensions",
+        package="linux-riscv64",
+        patch="built-with-bit-manipulation",
+        fails="test_transcripts[linux-riscv64-oldest-processor]",
     ),
-    ("an archive with a FIFO", "linux-s390x", a_fifo, "test_member_kinds"),
-    (
-        "an s390x program whose build records -march=z13",
-        "linux-s390x",
-        built_for_z13_as_its_build_records,
-        "test_oldest_processor_by_its_build",
+    Breakage(
+        what="a program built without optimisation, with debugging information, not stripped",
+        package="linux-ppc64le",
+        patch="a-debug-build",
+        fails="test_release_build",
     ),
-    (
-        "a zip with a member outside its folder",
-        "windows",
-        a_zip_member_outside_its_folder,
-        "test_member_kinds",
+    Breakage(
+        what="a program whose closing pause does not wait for Enter",
+        package="linux-aarch64",
+        patch="the-pause-without-its-enter",
+        fails="test_pause_waits",
     ),
-    (
-        "a page that asks for an image from elsewhere",
-        "web",
-        a_page_that_asks_for_more,
-        "test_in_the_browser[web-chromium-behaviour]",
+    Breakage(
+        what="a .deb whose program's closing pause does not wait for Enter",
+        package="deb-amd64",
+        patch="the-pause-without-its-enter",
+        fails="test_pause_waits",
+    ),
+    Breakage(
+        what="a page without its Content-Security-Policy",
+        package="web",
+        change=a_page_without_its_policy,
+        fails="test_policy_forbids_requests",
+    ),
+    Breakage(
+        what="a page whose Content-Security-Policy allows connections",
+        package="web",
+        change=a_page_whose_policy_allows_connections,
+        fails="test_policy_forbids_requests",
+    ),
+    Breakage(
+        what="an archive with a link to /etc",
+        package="linux-i686",
+        change=a_link_to_etc,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="an archive whose second bin/modinv is a link to /bin/sh",
+        package="linux-x86_64",
+        change=a_second_program_that_is_a_shell,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="an archive with a member outside its folder",
+        package="linux-armv7l",
+        change=a_member_outside_its_folder,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="an archive with a FIFO",
+        package="linux-s390x",
+        change=a_fifo,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="an s390x program whose build records -march=z13",
+        package="linux-s390x",
+        change=built_for_z13_as_its_build_records,
+        fails="test_oldest_processor_by_its_build",
+    ),
+    Breakage(
+        what="a zip with a member outside its folder",
+        package="windows",
+        change=a_zip_member_outside_its_folder,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="a page that asks for an image from elsewhere",
+        package="web",
+        change=a_page_that_asks_for_more,
+        fails="test_in_the_browser[web-chromium-behaviour]",
     ),
 ]
 
-# Breakages of the folder rather than of a package: the package, the
-# SHA256SUMS that each writes for it from its sum (digest) and name, the test
-# that must fail, and the package that it must name.
+
+# Breakages of the folder rather than of a package: its SHA256SUMS, written
+# by `sums` from the package's sum (digest) and name.
 FOLDER_BREAKAGES = [
-    (
-        "a package missing from SHA256SUMS",
-        "linux-i686",
-        lambda digest, name: "",
-        "test_its_sum",
-        "linux-i686",
+    FolderBreakage(
+        what="a package missing from SHA256SUMS",
+        package="linux-i686",
+        sums=lambda digest, name: "",
+        fails="test_its_sum",
+        names="linux-i686",
     ),
-    (
-        "a wrong sum",
-        "rpm-x86_64",
-        lambda digest, name: f"{'0' * 64}  {name}\n",
-        "test_its_sum",
-        "rpm-x86_64",
+    FolderBreakage(
+        what="a wrong sum",
+        package="rpm-x86_64",
+        sums=lambda digest, name: f"{'0' * 64}  {name}\n",
+        fails="test_its_sum",
+        names="rpm-x86_64",
     ),
-    (
-        "a wrong sum in the second of two lines for a package, which sha256sum --check reads",
-        "deb-armhf",
-        lambda digest, name: f"{digest}  {name}\n{'0' * 64}  {name}\n",
-        "test_its_sum",
-        "deb-armhf",
+    FolderBreakage(
+        what="a wrong sum in the second of two lines for a package, which sha256sum --check reads",
+        package="deb-armhf",
+        sums=lambda digest, name: f"{digest}  {name}\n{'0' * 64}  {name}\n",
+        fails="test_its_sum",
+        names="deb-armhf",
     ),
-    (
-        "a package that SHA256SUMS lists missing from the folder",
-        "linux-i686",
-        lambda digest, name: f"{digest}  {name}\n{'0' * 64}  {package_file('linux-x86_64')}\n",
-        "test_in_the_folder",
-        "linux-x86_64",
+    FolderBreakage(
+        what="a package that SHA256SUMS lists missing from the folder",
+        package="linux-i686",
+        sums=lambda digest, name: f"{digest}  {name}\n{'0' * 64}  {package_file('linux-x86_64')}\n",
+        fails="test_in_the_folder",
+        names="linux-x86_64",
     ),
-    (
-        "SHA256SUMS with CR LF line ends",
-        "deb-arm64",
-        lambda digest, name: f"{digest}  {name}\r\n",
-        "test_sums_as_sha256sum_writes_them",
-        "",
+    FolderBreakage(
+        what="SHA256SUMS with CR LF line ends",
+        package="deb-arm64",
+        sums=lambda digest, name: f"{digest}  {name}\r\n",
+        fails="test_sums_as_sha256sum_writes_them",
+        names="",
     ),
 ]
 
@@ -938,38 +866,56 @@ def work(tmp_path):
     return tmp_path
 
 
-@pytest.mark.parametrize("breakage", BREAKAGES, ids=[slug(row[0]) for row in BREAKAGES])
+@pytest.mark.parametrize("breakage", BREAKAGES, ids=[slug(row.what) for row in BREAKAGES])
 def test_breakage_is_named(breakage, dist, work):
-    what, name, breaks, test, *innocent = breakage
-    original = dist / package_file(name)
-    broken = pathlib.Path(tempfile.mkdtemp(dir=work)) / original.name
-    environment = breaks(work, original, broken)
+    original = dist / package_file(breakage.package)
+    environment = {}
+    if breakage.patch:
+        broken, sources = made_from_the_sources(work, breakage.package, breakage.patch)
+        environment["MODINV_BUILDS"] = str(sources)
+    else:
+        broken = pathlib.Path(tempfile.mkdtemp(dir=work)) / original.name
+        environment = breakage.change(work, original, broken) or {}
     # The page is checked against the program of this machine's archive; a
     # row may name a package, as made, to check beside the broken one, which
     # the check must not blame.
-    beside = dist / package_file(f"linux-{platform.machine()}") if name == "web" else None
-    beside = dist / package_file(innocent[0]) if innocent else beside
+    innocent = breakage.innocent
+    beside = f"linux-{platform.machine()}" if breakage.package == "web" else innocent
+    beside = dist / package_file(beside) if beside else None
     folder = folder_of(work, original.name, broken.read_bytes(), beside=beside)
     # The test that must fail it alone (the check's every test has run on the
     # packages as made), and every test of a package there not to be blamed.
-    chosen = ["-k", f"{test} or {innocent[0]}" if innocent else test]
+    test = breakage.fails
+    chosen = ["-k", f"{test} or {innocent}" if innocent else test]
     failed, status, output = failed_tests(folder, *chosen, environment=environment)
     assert status == 1, f"the check passed it:\n{output}"
-    assert names(failed, test, name), f"no {test} on {name} failed, but {failed}:\n{output}"
+    found = names(failed, test, breakage.package)
+    assert found, f"no {test} on {breakage.package} failed, but {failed}:\n{output}"
     if innocent:
-        blamed = [test for test in failed if f"[{innocent[0]}" in test]
-        assert not blamed, f"the check blamed {innocent[0]} too: {blamed}"
+        blamed = [test for test in failed if f"[{innocent}" in test]
+        assert not blamed, f"the check blamed {innocent} too: {blamed}"
 
 
 @pytest.mark.parametrize(
-    "breakage", FOLDER_BREAKAGES, ids=[slug(row[0]) for row in FOLDER_BREAKAGES]
+    "name", sorted({row.package for row in BREAKAGES if row.patch}), ids=lambda name: name
+)
+def test_made_again_unchanged(name, dist, work):
+    """The copy of the sources that a patch goes to, with none, makes the
+    package as made, byte for byte: a broken program is built as the
+    package's own."""
+    made, _ = made_from_the_sources(work, name)
+    assert made.read_bytes() == (dist / made.name).read_bytes(), f"{made.name} made again differs"
+
+
+@pytest.mark.parametrize(
+    "breakage", FOLDER_BREAKAGES, ids=[slug(row.what) for row in FOLDER_BREAKAGES]
 )
 def test_folder_breakage_is_named(breakage, dist, work):
-    what, name, sums, test, culprit = breakage
-    original = dist / package_file(name)
-    folder = folder_of(work, original.name, original.read_bytes(), sums)
+    original = dist / package_file(breakage.package)
+    folder = folder_of(work, original.name, original.read_bytes(), breakage.sums)
     failed, status, output = failed_tests(folder, "-k", "test_folder.py")
     assert status == 1, f"the check passed it:\n{output}"
+    test, culprit = breakage.fails, breakage.names
     assert names(failed, test, culprit), f"no {test} on {culprit} failed, but {failed}:\n{output}"
 
 
