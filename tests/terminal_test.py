@@ -11,9 +11,8 @@ Exits with 77 (skipped) where there are no pseudo-terminals to be had.
 """
 
 import contextlib
+import io
 import os
-import select
-import subprocess
 import sys
 import time
 
@@ -44,89 +43,102 @@ EXPECTED_SCREEN = (
 
 
 class Terminal:
-    def __init__(self, command, master, slave):
-        self.master = master
-        self.process = subprocess.Popen(
-            command, stdin=slave, stdout=slave, stderr=slave, close_fds=True
-        )
-        os.close(slave)
-        self.screen = b""
+    """The program on a pseudo-terminal of pexpect's, all that it shows kept."""
 
-    def read_for(self, seconds):
-        """Collects output for up to `seconds`; False once the program has closed the terminal."""
-        deadline = time.monotonic() + seconds
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return True
-            ready, _, _ = select.select([self.master], [], [], left)
-            if not ready:
-                return True
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:  # Linux reports the closed far end as EIO
-                return False
-            if not chunk:
-                return False
-            self.screen += chunk
+    def __init__(self, command):
+        import pexpect
+
+        self.shown_bytes = io.BytesIO()
+        self.child = pexpect.spawn(command[0], command[1:], timeout=PATIENCE, echo=True)
+        self.child.logfile_read = self.shown_bytes
 
     def wait_for(self, text):
-        deadline = time.monotonic() + PATIENCE
-        while not self.screen.endswith(text.encode()):
-            if time.monotonic() > deadline or not self.read_for(0.05):
-                raise AssertionError(f"{text!r} is not on the screen; it shows {self.shown()!r}")
+        import pexpect
+
+        try:
+            self.child.expect_exact(text)
+        except (pexpect.EOF, pexpect.TIMEOUT):
+            raise AssertionError(
+                f"{text!r} is not on the screen; it shows {self.shown()!r}"
+            ) from None
+
+    def holds_the_terminal_for(self, seconds):
+        """True if the program neither wrote nor ended for `seconds`."""
+        import pexpect
+
+        try:
+            self.child.expect([pexpect.EOF, r"[\s\S]"], timeout=seconds)
+        except pexpect.TIMEOUT:
+            return True
+        return False
 
     def type(self, keys):
         for key in keys:
-            os.write(self.master, key.encode())
+            self.child.send(key)
             time.sleep(KEY_DELAY)
+
+    def ended(self):
+        """Its exit status, once it has closed the terminal."""
+        import pexpect
+
+        try:
+            self.child.expect(pexpect.EOF)
+        except pexpect.TIMEOUT:
+            raise AssertionError(
+                f"it did not end within {PATIENCE} s; it shows {self.shown()[-200:]!r}"
+            ) from None
+        self.child.close()
+        return (
+            self.child.exitstatus if self.child.signalstatus is None else -self.child.signalstatus
+        )
 
     def shown(self):
         # The terminal turns each newline into a carriage return and a newline.
-        return self.screen.decode("utf-8", "replace").replace("\r\n", "\n")
+        return self.shown_bytes.getvalue().decode("utf-8", "replace").replace("\r\n", "\n")
 
 
-def open_pseudo_terminal():
-    """The master and slave ends of a new pseudo-terminal, or None where none can be had."""
+def can_open_pseudo_terminals():
+    """pexpect, and a pseudo-terminal to be had; False, said why, where not."""
     try:
-        import pty  # only where pseudo-terminals exist
+        import pexpect  # noqa: F401
+        import pty
 
-        return pty.openpty()
-    except (ImportError, OSError) as error:  # OSError: "out of pty devices"
-        print(f"no pseudo-terminal to be had ({error}): skipped")
-        return None
+        for end in pty.openpty():
+            os.close(end)
+    except ImportError as missing:
+        print(f"skipped: {missing.name} is not installed here (Debian: python3-pexpect)")
+        return False
+    except OSError as error:  # "out of pty devices"
+        print(f"skipped: no pseudo-terminal to be had ({error})")
+        return False
+    return True
 
 
 @contextlib.contextmanager
-def typing_into(command, ends):
+def typing_into(command):
     """The program on the terminal, with the modulus 26 typed; killed if it
     is still running at the end."""
-    terminal = Terminal(command, *ends)
+    terminal = Terminal(command)
     try:
         terminal.wait_for("Enter the modulus (a Natural number): ")
         terminal.type("26\r")
         terminal.wait_for("Enter the number: ")
         yield terminal
     finally:
-        if terminal.process.poll() is None:
-            terminal.process.kill()
-        os.close(terminal.master)
+        if terminal.child.isalive():
+            terminal.child.terminate(force=True)
 
 
-def worked_example(command, ends):
-    with typing_into(command, ends) as terminal:
+def worked_example(command):
+    with typing_into(command) as terminal:
         terminal.type("-19\r")
         terminal.wait_for("Press Enter...")
-
-        terminal.read_for(PAUSE_CHECK)
-        if terminal.process.poll() is not None:
-            raise AssertionError("the program ended without waiting for Enter")
-        if not terminal.shown().endswith("Press Enter..."):
-            raise AssertionError(f"output after the pause prompt: {terminal.shown()[-60:]!r}")
-
+        if not terminal.holds_the_terminal_for(PAUSE_CHECK):
+            raise AssertionError(
+                f"it did not wait for Enter: it wrote or ended, {terminal.shown()[-60:]!r}"
+            )
         terminal.type("\r")
-        terminal.read_for(PATIENCE)  # until the program closes the terminal
-        status = terminal.process.wait(timeout=PATIENCE)
+        status = terminal.ended()
 
     if status != 0:
         raise AssertionError(f"exit status {status}")
@@ -137,12 +149,10 @@ def worked_example(command, ends):
     print("the worked example, typed on a terminal, came out as expected")
 
 
-def text_after_the_integer(command, ends):
-    with typing_into(command, ends) as terminal:
+def text_after_the_integer(command):
+    with typing_into(command) as terminal:
         terminal.type("-19 x\r")
-        if terminal.read_for(PATIENCE):  # True: the program still holds the terminal
-            raise AssertionError("the pause waited for Enter after text on the integer's line")
-        status = terminal.process.wait(timeout=PATIENCE)
+        status = terminal.ended()
     # The worked example's screen from the integer on, but for the Enter that
     # nobody typed at the pause.
     rest = EXPECTED_SCREEN.split("Enter the number: -19\n", 1)[1][: -len("\n")]
@@ -153,11 +163,10 @@ def text_after_the_integer(command, ends):
 
 def main():
     command = sys.argv[1:]
+    if not can_open_pseudo_terminals():
+        return SKIPPED
     for scenario in (worked_example, text_after_the_integer):
-        ends = open_pseudo_terminal()
-        if ends is None:
-            return SKIPPED
-        scenario(command, ends)
+        scenario(command)
     return 0
 
 
