@@ -1,25 +1,30 @@
-# modinv_architecture(<machine> <prefix>) reads the object of
-# packaging/machines.json for <machine>, as `uname -m` names it, into
-# <prefix>_<column> in the caller's scope for each of its members (static-pie
-# as static_pie; true and false as ON and OFF, null as empty), or stops naming
-# the machines that the table has.
+# modinv_architecture(<machine> <prefix> [<table>]) reads the object of
+# packaging/machines.json for <machine> from its table <table> ("machines",
+# the Linux ones, unless given; "windows"), into <prefix>_<column> in the
+# caller's scope for each of its members (static-pie as static_pie; true and
+# false as ON and OFF, null as empty), or stops naming the machines that the
+# table has.
 set(modinv_machines_table ${CMAKE_CURRENT_LIST_DIR}/../packaging/machines.json)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${modinv_machines_table})
 
 function(modinv_architecture machine prefix)
+  set(rows machines)
+  if(ARGC GREATER 2)
+    set(rows ${ARGV2})
+  endif()
   file(READ ${modinv_machines_table} table)
-  string(JSON count LENGTH "${table}" machines)
+  string(JSON count LENGTH "${table}" ${rows})
   math(EXPR last "${count} - 1")
   set(machines "")
   foreach(index RANGE ${last})
-    string(JSON name GET "${table}" machines ${index} machine)
+    string(JSON name GET "${table}" ${rows} ${index} machine)
     list(APPEND machines ${name})
     if(name STREQUAL machine)
-      string(JSON columns LENGTH "${table}" machines ${index})
+      string(JSON columns LENGTH "${table}" ${rows} ${index})
       math(EXPR last_column "${columns} - 1")
       foreach(column_index RANGE ${last_column})
-        string(JSON column MEMBER "${table}" machines ${index} ${column_index})
-        string(JSON value GET "${table}" machines ${index} ${column})
+        string(JSON column MEMBER "${table}" ${rows} ${index} ${column_index})
+        string(JSON value GET "${table}" ${rows} ${index} ${column})
         string(REPLACE "-" "_" variable "${column}")
         set(${prefix}_${variable} "${value}" PARENT_SCOPE)
       endforeach()
@@ -27,5 +32,5 @@ function(modinv_architecture machine prefix)
     endif()
   endforeach()
   list(JOIN machines ", " machines)
-  message(FATAL_ERROR "No Linux machine '${machine}' in packaging/machines.json; it has ${machines}")
+  message(FATAL_ERROR "No machine '${machine}' in packaging/machines.json's ${rows}; it has ${machines}")
 endfunction()

@@ -1,12 +1,12 @@
-"""What a release of modinv is: the Linux machines of packaging/machines.json
-and every package that it holds, each of a kind that one module of this
+"""What a release of modinv is: the Linux and Windows machines of
+packaging/machines.json and every package that it holds, each of a kind that one module of this
 package says all about: its file's name, the Debian packages that making and
 checking it need, how it is made and what is checked in it.
 
     linux    modinv-VERSION-linux-M.tar.gz   static, hardened, for any Linux on M
     deb      modinv_VERSION_D.deb            linked as Debian links, with Debian's flags
     rpm      modinv-VERSION-1.R.rpm          linked dynamically, hardened
-    windows  modinv-VERSION-windows-x86_64.zip   cross-built with mingw-w64, static
+    windows  modinv-VERSION-windows-M.zip    cross-built with mingw-w64, static
     web      modinv-VERSION-web.html             the page, built with emscripten
 
 Run as `python3 -m release` with packaging/ on PYTHONPATH; __main__ says how.
@@ -30,16 +30,17 @@ BUILDS = pathlib.Path(os.environ.get("MODINV_BUILDS", SOURCE_DIR))
 KINDS = ["linux", "deb", "rpm", "windows", "web"]
 
 
-def machines():
-    """The table's machines, each a dict from column name to value."""
-    return json.loads(TABLE.read_text())["machines"]
+def machines(table="machines"):
+    """The table's machines, each a dict from column name to value: the Linux
+    ones, or with table="windows" the Windows ones."""
+    return json.loads(TABLE.read_text())[table]
 
 
-def machine(name):
-    for row in machines():
+def machine(name, table="machines"):
+    for row in machines(table):
         if row["machine"] == name:
             return row
-    raise KeyError(f"no machine {name} in {TABLE}")
+    raise KeyError(f"no machine {name} in {TABLE}'s {table}")
 
 
 def version():
@@ -54,19 +55,22 @@ def version_in(file_name):
 
 @dataclass(frozen=True)
 class Package:
-    name: str  # what the release calls it: linux-M, deb-D, rpm-R, windows, web
+    name: str  # what the release calls it: linux-M, deb-D, rpm-R, windows-M, web
     kind: str  # the module that says all about it
-    machine: str  # the table's machine, or - for Windows and the page
+    machine: str  # its machine in the table, or - for the page
     file: str
 
     @property
     def row(self):
-        return machine(self.machine) if self.machine != "-" else None
+        """Its machine's row: of the Windows machines for a zip, else of the Linux ones."""
+        if self.machine == "-":
+            return None
+        return machine(self.machine, "windows" if self.kind == "windows" else "machines")
 
     @property
     def foreign(self):
-        """The table's row for its machine where that is not this one."""
-        return self.row if self.machine not in ("-", HOST) else None
+        """The table's row for its Linux machine where that is not this one."""
+        return self.row if self.kind != "windows" and self.machine not in ("-", HOST) else None
 
 
 @dataclass(frozen=True)

@@ -80,7 +80,10 @@ def command_line():
     )
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
     machines_command = commands.add_parser(
-        "machines", help="each machine's columns of packaging/machines.json, '|' between them"
+        "machines", help="each Linux machine's columns of packaging/machines.json, '|' between them"
+    )
+    machines_command.add_argument(
+        "--table", default="machines", choices=["machines", "windows"], help="the Windows ones"
     )
     machines_command.add_argument("columns", nargs="+", metavar="COLUMN")
     commands.add_parser("version", help="the version of CMakeLists.txt's project()")
@@ -113,7 +116,7 @@ def main(arguments):
     if rest and given.command not in ("check", "breakages"):
         parser.error(f"unrecognized arguments: {' '.join(rest)}")
     if given.command == "machines":
-        for row in machines():
+        for row in machines(given.table):
             print("|".join("-" if row[c] is None else str(row[c]) for c in given.columns))
     elif given.command == "version":
         print(version())

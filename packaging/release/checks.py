@@ -271,8 +271,9 @@ def protector_compiled_in(build, symbols_of):
     folder = build / "src" / "CMakeFiles"
     objects = sorted([*folder.glob("*.dir/*.o"), *folder.glob("*.dir/*.obj")])
     for found in objects:
-        # i686's position-independent code calls __stack_chk_fail_local.
-        if any(name.startswith("__stack_chk_fail") for name in symbols_of(found)):
+        # i686's position-independent code calls __stack_chk_fail_local, and
+        # a 32-bit Windows object names it with one more leading underscore.
+        if any(name.lstrip("_").startswith("stack_chk_fail") for name in symbols_of(found)):
             return
     raise AssertionError(f"no object of ours in {build} calls __stack_chk_fail")
 

@@ -588,13 +588,13 @@ BREAKAGES = [
     ),
     Breakage(
         what="a GUI program, which opens no console",
-        package="windows",
+        package="windows-x86_64",
         change=a_gui_program,
         fails="test_console_program",
     ),
     Breakage(
         what="the zip's README of another version",
-        package="windows",
+        package="windows-x86_64",
         change=zip_readme_of_another_version,
         fails="test_readme",
     ),
@@ -752,7 +752,7 @@ BREAKAGES = [
     ),
     Breakage(
         what="a zip with a member outside its folder",
-        package="windows",
+        package="windows-x86_64",
         change=a_zip_member_outside_its_folder,
         fails="test_member_kinds",
     ),

@@ -1,4 +1,4 @@
-"""The check of the zip for Windows, modinv-VERSION-windows-x86_64.zip: its
+"""The check of each zip for Windows, modinv-VERSION-windows-M.zip: its
 members, its texts, and its program, read with pefile and run under wine in
 a prefix of the check's own (the fixture `wine`)."""
 
@@ -21,7 +21,7 @@ from .checks import (
     same_copyright,
     transcripts,
 )
-from .windows import BUILD, KIND, WINDOWS_DLLS, coff_symbols, portable_executable
+from .windows import KIND, WINDOWS_DLLS, build_folder, coff_symbols, portable_executable
 
 pytestmark = pytest.mark.kinds("windows")
 
@@ -49,20 +49,22 @@ def test_filled_in(files):
     filled_in({name: files[name] for name in ("README.txt", "COPYRIGHT.txt")})
 
 
-def test_readme(files, version):
-    readme_heading(files["README.txt"], f"modinv {version} for Windows (x86-64)", b"\r\n")
-    as_rendered("README.txt", files["README.txt"], BUILD / "packaging" / "README.txt")
+def test_readme(files, version, package, row):
+    heading = f"modinv {version} for Windows ({row['words']})"
+    readme_heading(files["README.txt"], heading, b"\r\n")
+    rendered = build_folder(package) / "packaging" / "README.txt"
+    as_rendered("README.txt", files["README.txt"], rendered)
 
 
 def test_copyright(files):
     same_copyright(files["COPYRIGHT.txt"], b"\r\n")
 
 
-def test_machine(program):
+def test_machine(program, row):
     import pefile
 
     machine = portable_executable(program).FILE_HEADER.Machine
-    assert pefile.MACHINE_TYPE.get(machine) == "IMAGE_FILE_MACHINE_AMD64"
+    assert pefile.MACHINE_TYPE.get(machine) == row["pe"]
 
 
 def test_console_program(program):
@@ -74,8 +76,12 @@ def test_console_program(program):
 
 
 def test_aslr_and_nx(program):
+    """ASLR and NX; and a 64-bit program's ASLR over the whole of its space."""
+    import pefile
+
     header = portable_executable(program).OPTIONAL_HEADER
-    for name in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"):
+    wide = header.Magic == pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS
+    for name in ("DYNAMIC_BASE", "NX_COMPAT", *(["HIGH_ENTROPY_VA"] if wide else [])):
         flag = getattr(header, f"IMAGE_DLLCHARACTERISTICS_{name}")
         assert flag, f"its DllCharacteristics lack {name}"
 
@@ -87,18 +93,19 @@ def test_windows_dlls_only(program):
         assert entry.dll.decode().lower() in WINDOWS_DLLS, f"it imports {entry.dll.decode()}"
 
 
-def test_the_very_program_of_its_build(program, work):
+def test_the_very_program_of_its_build(program, work, package, row):
     """Its bytes are its build's, once stripped, whose objects then show the
     stack protector. The linker and strip stamp a PE file with
     SOURCE_DATE_EPOCH, which the shipped program's file header gives."""
-    build_program = built(BUILD / "src" / KIND.program)
+    build = build_folder(package)
+    build_program = built(build / "src" / KIND.program)
     stamp = portable_executable(program).FILE_HEADER.TimeDateStamp
     stripped = work / "built.exe"
     output_of(
         [
             "env",
             f"SOURCE_DATE_EPOCH={stamp}",
-            "x86_64-w64-mingw32-strip",
+            f"{row['triplet']}-strip",
             "-o",
             stripped,
             build_program,
@@ -107,7 +114,7 @@ def test_the_very_program_of_its_build(program, work):
     assert (
         stripped.read_bytes() == program.read_bytes()
     ), f"it differs from {build_program}, stripped"
-    protector_compiled_in(BUILD, coff_symbols)
+    protector_compiled_in(build, coff_symbols(row["triplet"]))
 
 
 def test_transcripts(wine, program):

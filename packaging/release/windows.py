@@ -1,12 +1,13 @@
-"""The zip for Windows, modinv-VERSION-windows-x86_64.zip: modinv.exe,
-cross-built with mingw-w64 and linked statically, so that it needs nothing
-beside Windows' own DLLs, with a README and the copyright file, CR LF, in
-one folder of the zip's name. Its program is read with pefile and run under
-wine, for qemu has no Windows."""
+"""The zip for each Windows machine of packaging/machines.json's windows,
+modinv-VERSION-windows-M.zip: modinv.exe, cross-built with mingw-w64 and
+linked statically, so that it needs nothing beside Windows' own DLLs, with a
+README and the copyright file, CR LF, in one folder of the zip's name. Its
+program is read with pefile and run under wine, for qemu has no Windows."""
 
 import zipfile
 
 from . import BUILDS, SOURCE_DIR, Kind, Package
+from . import machines as table
 from .make import in_name_order
 from .checks import output_of
 
@@ -14,23 +15,37 @@ KIND = Kind(
     name="windows", members=("COPYRIGHT.txt", "README.txt", "modinv.exe"), program="modinv.exe"
 )
 WINDOWS_DLLS = ("kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ws2_32.dll")
-BUILD = BUILDS / "build-package-windows"
 
 
 def packages(version, machines):
-    return [Package("windows", "windows", "-", f"modinv-{version}-windows-x86_64.zip")]
+    """One zip for each Windows machine (the Linux `machines` are not its)."""
+    return [
+        Package(f"windows-{row['machine']}", "windows", row["machine"], f"{top(version, row)}.zip")
+        for row in table("windows")
+    ]
+
+
+def top(version, row):
+    return f"modinv-{version}-windows-{row['machine']}"
+
+
+def build_folder(package):
+    return BUILDS / f"build-package-windows-{package.machine}"
 
 
 def make_needs(package):
-    return ["g++-mingw-w64-x86-64"]
+    return [f"g++-mingw-w64-{package.row['debian']}"]
 
 
 def check_needs(package):
-    return ["wine", "binutils-mingw-w64-x86-64"]
+    return [package.row["wine"], f"binutils-mingw-w64-{package.row['debian']}"]
 
 
 def make(package, run):
-    run(["cmake", "--workflow", "--preset", "package-windows", "--fresh"])
+    run(
+        ["cmake", "--workflow", "--preset", "package-windows", "--fresh"],
+        MODINV_ARCH=package.machine,
+    )
     in_name_order(SOURCE_DIR / "dist" / package.file)
 
 
@@ -51,6 +66,10 @@ def portable_executable(program):
     return pefile.PE(str(program))
 
 
-def coff_symbols(path):
+def coff_symbols(triplet):
     """The names in a Windows object's symbol table, as mingw's nm lists them."""
-    return {line.split()[-1] for line in output_of(["x86_64-w64-mingw32-nm", path]).splitlines()}
+
+    def symbols(path):
+        return {line.split()[-1] for line in output_of([f"{triplet}-nm", path]).splitlines()}
+
+    return symbols
