@@ -240,6 +240,7 @@ class Dialogue {
             }
             if (read.entry == Entry::number) {
                 integer_ = read.value;
+                entered_ = read.value;
             }
         }
         return endLine();
@@ -267,7 +268,7 @@ class Dialogue {
             return false;
         }
         if (watchInverse_) {
-            watchInverse_(integer_, modulus_);
+            watchInverse_(entered_, integer_, modulus_);
         }
         const Number inverse = modularInverse(integer_, modulus_, output_);
         if (!flushed() || !endLine()) {
@@ -305,6 +306,7 @@ class Dialogue {
     const InverseWatcher& watchInverse_;
     Number modulus_ = 0;
     Number integer_ = 0;
+    Number entered_ = 0;
     Stop stop_ = Stop::outputFailed;
     const char* awaited_ = "";
 };

@@ -20,10 +20,11 @@ using FailureCause = std::function<std::string(const std::ios& failed)>;
 // whether that succeeded; a failure there is a failure of the output.
 using OutputCloser = std::function<bool()>;
 
-// Told the pair that the inverse is computed for, the integer reduced, just
-// before it is computed: a host that shows more than a terminal does learns it
-// here, and the dialogue's output stays what a terminal shows.
-using InverseWatcher = std::function<void(Number integer, Number modulus)>;
+// Told the pair that the inverse is computed for, just before it is computed:
+// the integer as entered and as reduced, and the modulus. A host that shows
+// more than a terminal does learns it here, and the dialogue's output stays
+// what a terminal shows.
+using InverseWatcher = std::function<void(Number entered, Number integer, Number modulus)>;
 
 // Holds the program's whole dialogue on the given streams: greets the user,
 // reads a modulus (a natural number) and a non-zero integer from `input`,

@@ -9,7 +9,7 @@ import puppeteer from "puppeteer-core";
 import readline from "node:readline";
 
 // Selenium's key codes, as page_test.py writes them in its keys.
-const KEYS = {"\ue000": null, "\ue007": "Enter", "\ue009": "Control"};
+const KEYS = {"\ue000": null, "\ue007": "Enter", "\ue008": "Shift", "\ue009": "Control"};
 
 const browser = await puppeteer.launch({
   browser: "firefox",
@@ -24,15 +24,16 @@ page.on("console", (message) => messages.push(`${message.type()}: ${message.text
 page.on("pageerror", (error) => messages.push(`error: ${error}`));
 
 // Types `keys` where the focus is: characters as typed, Enter, and Control
-// held from its code to the next null code, as Selenium's send_keys does.
+// and Shift held from their codes to the next null code, as Selenium's
+// send_keys does.
 async function press(keys) {
   const held = [];
   for (const key of keys) {
     if (!(key in KEYS)) {
       await page.keyboard.type(key);
-    } else if (KEYS[key] === "Control") {
-      await page.keyboard.down("Control");
-      held.push("Control");
+    } else if (KEYS[key] === "Control" || KEYS[key] === "Shift") {
+      await page.keyboard.down(KEYS[key]);
+      held.push(KEYS[key]);
     } else if (KEYS[key] === "Enter") {
       await page.keyboard.press("Enter");
     } else {
@@ -50,6 +51,10 @@ const requestsServed = {
   get: async ({url}) => {
     await page.goto(url, {waitUntil: "load"});
   },
+  reload: async () => {
+    await page.reload({waitUntil: "load"});
+  },
+  viewport: async ({width, height}) => page.setViewport({width, height}),
   url: async () => page.url(),
   version: async () => browser.version(),
   // An expression that page_test.py built, evaluated as the protocol's own

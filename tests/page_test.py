@@ -38,6 +38,7 @@ import fcntl
 import glob
 import http.server
 import json
+import math
 import os
 import pathlib
 import re
@@ -315,6 +316,12 @@ class FirefoxBrowser:
     def get(self, url):
         self.request("get", url=url)
 
+    def refresh(self):
+        self.request("reload")
+
+    def set_window_size(self, width, height):
+        self.request("viewport", width=width, height=height)
+
     @property
     def current_url(self):
         return self.request("url")
@@ -448,14 +455,34 @@ class Page:
 
     def steps(self):
         """The steps shown beside the screen: each row's cells, and the
-        sentence under them; None while they are hidden."""
+        sentence under them, the rows marked as the greatest common
+        divisor's, and whether they are open; None while they are hidden."""
         return self.browser.execute_script(
             "const steps = document.getElementById('steps');"
             "if (steps.hidden) return null;"
-            "return [Array.from(steps.querySelectorAll('tbody tr'),"
-            " row => Array.from(row.cells, cell => cell.textContent)),"
-            " document.getElementById('steps-result').textContent];"
+            "const rows = Array.from(steps.querySelectorAll('tbody tr'));"
+            "return [rows.map(row => Array.from(row.cells, cell => cell.textContent)),"
+            " document.getElementById('steps-result').textContent,"
+            " rows.flatMap((row, index) => row.classList.contains('divisor') ? [index] : []),"
+            " document.getElementById('steps-details').open];"
         )
+
+    def findings(self):
+        """What the run found, in words: the reduction (None while hidden),
+        the answer, and the link to the pair; None while hidden."""
+        return self.browser.execute_script(
+            "if (document.getElementById('findings').hidden) return null;"
+            "const reduction = document.getElementById('findings-reduction');"
+            "return [reduction.hidden ? null : reduction.textContent,"
+            " document.getElementById('findings-answer').textContent,"
+            " document.getElementById('run-link').getAttribute('href')];"
+        )
+
+    def opened_on(self, url, modulus, integer):
+        """The page opened afresh on the link to a pair."""
+        self.browser.get(f"{url}#modulus={modulus}&integer={integer}")
+        self.browser.refresh()
+        return Page(self.browser, self.browser.current_url)
 
     def focused(self):
         return self.browser.execute_script("return document.activeElement.id;")
@@ -487,17 +514,36 @@ def expect_steps_as_the_result(what, screen, steps):
         return
     if steps is None:
         raise AssertionError(f"{what}: no steps beside the result {results[0]}")
-    rows, sentence = [[int(cell or 0) for cell in row[1:]] for row in steps[0]], steps[1]
+    cells, sentence, marked, opened = steps
+    rows = [[int(cell or 0) for cell in row[1:5]] for row in cells]
     modulus, integer = rows[0][1], rows[1][1]
     for number, (quotient, remainder, s, t) in enumerate(rows):
+        label = "start" if number < 2 else str(number - 1)
+        if cells[number][0] != label:
+            raise AssertionError(f"{what}: row {number} is numbered {cells[number][0]!r}")
         if remainder != modulus * s + integer * t:
-            raise AssertionError(f"{what}: row {number} does not hold: {steps[0][number]}")
+            raise AssertionError(f"{what}: row {number} does not hold: {cells[number]}")
         if number >= 2 and rows[number - 2][1] != quotient * rows[number - 1][1] + remainder:
-            raise AssertionError(f"{what}: row {number} is no division: {steps[0][number]}")
+            raise AssertionError(f"{what}: row {number} is no division: {cells[number]}")
+        # Each division written as a student writes it, in Python's numbers.
+        division = f"{rows[number - 2][1]} = {quotient} \u00d7 {rows[number - 1][1]} + {remainder}"
+        if number >= 2 and not cells[number][5].startswith(division):
+            raise AssertionError(f"{what}: row {number} reads {cells[number][5]!r}, not {division}")
     if rows[-1][1] != 0 or any(row[1] == 0 for row in rows[:-1]):
-        raise AssertionError(f"{what}: the remainders do not end at the first 0: {steps[0]}")
-    divisor, t = rows[-2][1], rows[-2][3]
+        raise AssertionError(f"{what}: the remainders do not end at the first 0: {cells}")
+    divisor, s, t = rows[-2][1], rows[-2][2], rows[-2][3]
+    if marked != [len(rows) - 2] or "greatest common divisor" not in cells[-2][5]:
+        raise AssertionError(f"{what}: the rows marked as the divisor's: {marked}, {cells[-2]}")
+    if not opened:
+        raise AssertionError(f"{what}: the steps are collapsed on a wide window")
+
+    def written(number):
+        return f"({number})" if number < 0 else f"{number}"
+
     if divisor == 1 and modulus > 1:
+        said = f"{modulus} \u00d7 {written(s)} + {integer} \u00d7 {written(t)} = 1"
+        if said not in sentence:
+            raise AssertionError(f"{what}: the sentence {sentence!r} does not say {said}")
         inverse = str(t % modulus)
         if results[0] != inverse or not sentence.endswith(f" {inverse}."):
             raise AssertionError(
@@ -569,13 +615,31 @@ def ends_the_input_with_ctrl_d_wherever_the_focus_is(page, terminal):
     page.waits_or_ended()
     page.entry.send_keys("26" + Keys.ENTER)
     page.waits_or_ended()
+    # Text sent without Enter: the run goes on, and the focus is the entry's.
+    page.entry.send_keys("1")
+    page.screen.click()
+    ENGINE.press_ctrl_d(page.browser)
+    page.waits_or_ended()
+    if page.focused() != "entry":
+        raise AssertionError(f"after Ctrl-D the focus is on {page.focused()!r}, not the entry")
     page.screen.click()
     ENGINE.press_ctrl_d(page.browser)
     expect_same(
         "Ctrl-D with the focus on the screen",
         (page.shown(), page.exit_status()),
-        terminal(["26\n", None]),
+        terminal(["26\n", "1", None]),
     )
+
+
+def ends_the_input_with_ctrl_shift_d(page, terminal):
+    """Ctrl-D with Shift held, or Caps Lock on: the key is D, not d."""
+    from selenium.webdriver.common.keys import Keys
+
+    page.waits_or_ended()
+    page.entry.send_keys("26" + Keys.ENTER)
+    page.waits_or_ended()
+    page.entry.send_keys(Keys.CONTROL + Keys.SHIFT + "d" + Keys.NULL)
+    expect_same("Ctrl+Shift+D", (page.shown(), page.exit_status()), terminal(["26\n", None]))
 
 
 def ends_the_input_with_its_button_whatever_the_entry_holds(page, terminal):
@@ -636,7 +700,7 @@ def runs_again_without_reloading(page, terminal):
             f"the run again did not wait for its first entry: {waiting!r} {left!r}"
         )
     second = page_screen(page, WORKED_EXAMPLE)
-    expect_same("the first run", first, terminal([pasted]))
+    expect_same("the first run", first, terminal(["7\n", "0\n", "3\n", "\n", "9\n"]))
     expect_same("the run again", second, terminal(WORKED_EXAMPLE))
     if not page.browser.execute_script("return window.notReloaded === true;"):
         raise AssertionError("the page was loaded again")
@@ -648,7 +712,7 @@ def runs_again_without_reloading(page, terminal):
 
 
 def enters_pasted_lines_one_after_another(page, terminal):
-    for pasted in ("26\n-19\n", "26\r\n-19\r\n"):
+    for pasted in ("26\n-19\n", "26\r\n-19\r\n", "26\r-19\r"):
         page = Page(page.browser, page.browser.current_url)
         page.waits_or_ended()
         page.paste(pasted)
@@ -658,10 +722,11 @@ def enters_pasted_lines_one_after_another(page, terminal):
         page.paste("\nleft")
         if page.entry.get_attribute("value") != "left":
             raise AssertionError("what followed the last pasted newline did not stay in the entry")
+        # Each line shown after the prompt that reads it, as typed one by one.
         expect_same(
             f"the pasted lines {pasted!r}",
             (page.shown(), page.exit_status()),
-            terminal(["26\n-19\n", "\n"]),
+            terminal(["26\n", "-19\n", "\n"]),
         )
 
 
@@ -722,6 +787,172 @@ def passes_axe_in_every_state(page, terminal):
         raise AssertionError(f"axe-core: {found}")
 
 
+# Pairs beyond the worked example, each what a student might try: the
+# limits, the longest remainder chain, no inverse for each reason.
+PAIRS_FOUND = [
+    (26, -19),
+    (26, 33),
+    (1836311903, 1134903170),
+    (2147483647, -2147483648),
+    (2147483646, 2147483645),
+    (26, 4),
+    (26, 52),
+    (26, 26),
+    (26, -13),
+    (1, 5),
+]
+
+
+def what_python_finds(modulus, integer):
+    """The reduction and the answer in words, computed here with Python's
+    own arithmetic: the dialogue leaves an integer from 1 to the modulus
+    alone and reduces any other."""
+    reduced = integer if 1 <= integer <= modulus else integer % modulus
+    reduction = f"{integer} \u2261 {reduced} (mod {modulus})" if reduced != integer else None
+    divisor = math.gcd(reduced, modulus)
+    if modulus == 1:
+        answer = "nothing to invert"
+    elif reduced == 0:
+        answer = f"{modulus} divides {integer}, so {integer} is 0 modulo {modulus}"
+    elif divisor != 1:
+        answer = f"{divisor} divides both {modulus} and {reduced}"
+    else:
+        inverse = pow(reduced, -1, modulus)
+        product = reduced * inverse
+        answer = (
+            f"The inverse of {reduced} modulo {modulus} is {inverse}: {reduced} \u00d7 {inverse}"
+            f" = {product} = {product // modulus} \u00d7 {modulus} + 1."
+        )
+    return reduction, answer
+
+
+def states_what_the_run_found(page, terminal):
+    """Opened on a link to a pair, the page runs it as typed and waits at
+    "Press Enter..."; beside the screen it states the reduction and the
+    answer with its check, or why there is none, as Python finds them, and
+    links to the pair; its steps hold."""
+    url = page.browser.current_url.split("#")[0]
+    for modulus, integer in PAIRS_FOUND:
+        page = page.opened_on(url, modulus, integer)
+        entries = [f"{modulus}\n", f"{integer}\n"]
+        if not page.waits_or_ended():
+            raise AssertionError(f"{modulus} and {integer}: the run ended without its pause")
+        reduction, answer = what_python_finds(modulus, integer)
+        found = page.findings()
+        if found is None:
+            raise AssertionError(f"{modulus} and {integer}: nothing is stated beside the screen")
+        said_reduction, said_answer, link = found
+        if reduction is None and said_reduction is not None:
+            raise AssertionError(f"{modulus} and {integer}: a reduction {said_reduction!r}")
+        if reduction is not None and not (said_reduction or "").startswith(reduction):
+            raise AssertionError(f"{modulus} and {integer}: {said_reduction!r}, not {reduction}")
+        if answer not in said_answer:
+            raise AssertionError(f"{modulus} and {integer}: {said_answer!r} lacks {answer!r}")
+        if link != f"#modulus={modulus}&integer={integer}":
+            raise AssertionError(f"{modulus} and {integer}: the link is {link!r}")
+        page.type("\n")
+        expect_same(
+            f"the link to {modulus} and {integer}",
+            (page.shown(), page.exit_status()),
+            terminal([*entries, "\n"]),
+        )
+        expect_steps_as_the_result(f"{modulus} and {integer}", page.shown(), page.steps())
+
+
+def runs_the_examples_and_keeps_every_run_whole(page, terminal):
+    """Each example starts a run of its own; every run stays in the history
+    whole, its screen, what it found, its steps and its end, whatever is
+    pressed after its end; a run that ended early has none beside it."""
+    from selenium.webdriver.common.keys import Keys
+
+    page_screen(page, WORKED_EXAMPLE)
+    # The natural extra Enter after the end: it starts the next run.
+    page.run_again.send_keys(Keys.ENTER)
+    page.waits_or_ended()
+    page_screen(page, ["26\n", "13\n", "\n"])
+    examples = page.browser.execute_script(
+        "return Array.from(document.querySelectorAll('#examples button'), b => b.textContent);"
+    )
+    chain = next((number for number, name in enumerate(examples) if "long chain" in name), None)
+    if chain is None:
+        raise AssertionError(f"no long chain among the examples: {examples}")
+    page.browser.execute_script(
+        "document.querySelectorAll('#examples button')[arguments[0]].click();", chain
+    )
+    page.waits_or_ended()
+    expect_steps_as_the_result("the long chain", page.shown(), page.steps())
+    page.type("\n")
+    page.exit_status()
+    page.run_again.click()
+    page.waits_or_ended()
+    page_screen(page, ["26\n", None])
+    kept = page.browser.execute_script(
+        "return Array.from(document.querySelectorAll('#earlier-runs article'), run =>"
+        " [run.getAttribute('aria-label'), run.querySelector('pre').textContent,"
+        "  run.querySelectorAll('tbody tr').length, run.textContent]);"
+    )
+    labels = [run[0] for run in kept]
+    if labels != ["Run 1", "Run 2", "Run 3"]:
+        raise AssertionError(f"the runs kept are labelled {labels}")
+    wanted = [
+        ("7 \u00d7 15 = 105 = 4 \u00d7 26 + 1", 6),
+        ("13 divides both 26 and 13", 3),
+        ("= 701408733 \u00d7 1836311903 + 1", 46),
+    ]
+    for (label, screen, rows, text), (said, steps) in zip(kept, wanted):
+        if said not in text or rows != steps or "modinv has finished" not in text:
+            raise AssertionError(f"{label} kept {rows} rows of steps and {text[-300:]!r}")
+    live = page.browser.execute_script(
+        "return [document.getElementById('findings').hidden,"
+        " document.getElementById('steps').hidden,"
+        " document.getElementById('screen').getAttribute('aria-busy')];"
+    )
+    if live != [True, True, "false"]:
+        raise AssertionError(f"beside a run that ended early: hidden, hidden, busy = {live}")
+
+
+def looks_ended_when_ended(page, terminal):
+    """The entry line, once the run has ended, looks other than in use."""
+    look = (
+        "const style = getComputedStyle(document.getElementById('entry'));"
+        "return [style.opacity, style.borderTopStyle, style.backgroundColor, style.cursor];"
+    )
+    page.waits_or_ended()
+    in_use = page.browser.execute_script(look)
+    page_screen(page, ["26\n", None])
+    ended = page.browser.execute_script(look)
+    if float(ended[0]) >= 0.7 or ended[1] == in_use[1]:
+        raise AssertionError(f"the ended entry line looks as in use: {ended}, in use {in_use}")
+
+
+def fits_a_phone(page, terminal):
+    """On a window 360 pixels wide, and at 180 (200 % zoom there), every
+    cell of the long chain's steps lies within the window. WebKitGTK's
+    MiniBrowser keeps its window wider than its toolbar (447 pixels under
+    Xvfb): there the page must still be in its phone layout (under 40rem)."""
+    url = page.browser.current_url.split("#")[0]
+    try:
+        for width in (360, 180):
+            page.browser.set_window_size(width, 800)
+            page = page.opened_on(url, 1836311903, 1134903170)
+            page.waits_or_ended()
+            outside = page.browser.execute_script(
+                "document.getElementById('steps-details').open = true;"
+                "const width = document.documentElement.clientWidth;"
+                "return [width, Array.from(document.querySelectorAll("
+                "  '#steps td, #steps th, #findings p'),"
+                " cell => cell.getBoundingClientRect()).filter(box => box.width > 0 &&"
+                "  (box.left < 0 || box.right > width + 0.5)).length];"
+            )
+            reached, cells_outside = outside
+            if reached > (width if ENGINE is not WebKit else 640) or cells_outside:
+                raise AssertionError(
+                    f"at {width} pixels ({reached}): {cells_outside} cells outside"
+                )
+    finally:
+        page.browser.set_window_size(1280, 1024)
+
+
 def names_its_version(page, terminal):
     heading, title = page.browser.execute_script(
         "return [document.querySelector('h1').textContent, document.title];"
@@ -734,7 +965,9 @@ def reads_entries_in_pieces_and_longer_than_its_buffer(page, terminal):
     """Each read of the dialogue waiting for the page: a number's digits and
     the rest of a bad entry's line still to come, lines longer than the
     program takes at once."""
-    entries = ["x", "yz\n", "2", "6\n", "9" * 10000 + "\n", "a" * 10000 + "\n", "-19 ", "\n", "\n"]
+    entries = ["x", "yz\n", "2", "6\n", "9" * 10000 + "\n", "a" * 10000 + "\n"]
+    # A line of 4,095 characters and its newline fill the program's buffer.
+    entries += ["8" * 4095 + "\n", "-19 ", "\n", "\n"]
     expect_same("entries in pieces", page_screen(page, entries), terminal(entries))
 
 
@@ -750,11 +983,16 @@ def keeps_nothing(page, terminal):
 BEHAVIOURS = [
     ends_the_input_with_ctrl_d,
     ends_the_input_with_ctrl_d_wherever_the_focus_is,
+    ends_the_input_with_ctrl_shift_d,
     ends_the_input_with_its_button_whatever_the_entry_holds,
     says_the_end_in_plain_words_and_hands_over_the_focus,
     runs_again_without_reloading,
     enters_pasted_lines_one_after_another,
     pastes_after_what_was_typed,
+    states_what_the_run_found,
+    runs_the_examples_and_keeps_every_run_whole,
+    looks_ended_when_ended,
+    fits_a_phone,
     reads_entries_in_pieces_and_longer_than_its_buffer,
     names_its_version,
     passes_axe_in_every_state,
@@ -813,7 +1051,7 @@ def check_behaviour(page_path, program):
                         # data: URLs are the page's own bytes, such as its empty
                         # icon, or the browser's (a font of Firefox's), never a
                         # request of the network.
-                        if asked != url and not asked.startswith("data:")
+                        if asked.split("#")[0] != url and not asked.startswith("data:")
                     ]
                     if others:
                         raise AssertionError(f"requests beyond the page: {others}")

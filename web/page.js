@@ -17,6 +17,11 @@
   const stepsMethod = document.getElementById("steps-method");
   const stepsRows = document.querySelector("#steps-table tbody");
   const stepsResult = document.getElementById("steps-result");
+  const findings = document.getElementById("findings");
+  const findingsReduction = document.getElementById("findings-reduction");
+  const findingsAnswer = document.getElementById("findings-answer");
+  const runLink = document.getElementById("run-link");
+  const examples = document.querySelectorAll("#examples button");
 
   const STANDARD_ERROR = 2;
   // How a run ended, in plain words, by its exit status.
@@ -28,10 +33,13 @@
   const encoder = new TextEncoder();
   const endOfInput = new Uint8Array(0);
 
-  let sent = []; // what was sent and is not yet read; endOfInput stands for Ctrl-D
+  // What was sent and is not yet read, each with its text to echo when the
+  // program reads it; endOfInput stands for Ctrl-D.
+  let sent = [];
   let wake = null; // ends the wait of a read that found nothing sent
   let decoders = {};
   let running = false;
+  let pairToEnter = null; // the pair of a link or an example, for the next run
 
   // Each run of one kind of text (output, standard error, entries) is one
   // span, which grows without copying what it holds. A flush with nothing
@@ -72,16 +80,13 @@
     if (!running) {
       return;
     }
-    if (text) {
-      show(text, "entry");
-      send(encoder.encode(text));
-    } else {
-      send(endOfInput);
-    }
+    send(text ? {bytes: encoder.encode(text), text} : {bytes: endOfInput, text: ""});
   }
 
   // While the program waits for an entry, the screen is not busy: what it
-  // shows is complete until the next entry is sent.
+  // shows is complete until the next entry is sent. An entry is echoed when
+  // the program reads it, so that lines pasted or sent ahead each come
+  // after the prompt that reads them, as typed one by one.
   async function nextEntry(capacity) {
     while (sent.length === 0) {
       screen.setAttribute("aria-busy", "false");
@@ -91,12 +96,15 @@
     }
     screen.setAttribute("aria-busy", "true");
     const next = sent[0];
-    if (next.length <= capacity) {
+    show(next.text, "entry");
+    next.text = "";
+    if (next.bytes.length <= capacity) {
       sent.shift();
-      return next;
+      return next.bytes;
     }
-    sent[0] = next.subarray(capacity);
-    return next.subarray(0, capacity);
+    const part = next.bytes.subarray(0, capacity);
+    next.bytes = next.bytes.subarray(capacity);
+    return part;
   }
 
   function writeScreen(stream, bytes) {
@@ -152,43 +160,104 @@
   });
 
   // The steps of the extended Euclidean algorithm that page_main.cpp sends
-  // once the dialogue has the pair: the modulus, the integer, their greatest
-  // common divisor, the outcome and the inverse, then four numbers a row.
-  // The outcomes in the order of src/euclidean_steps.h's InverseOutcome.
+  // once the dialogue has the pair: the modulus, the integer as entered and
+  // as reduced, their greatest common divisor, the outcome and the inverse,
+  // then four numbers a row. The outcomes in the order of
+  // src/euclidean_steps.h's InverseOutcome.
   const OUTCOMES = ["found", "integerIsZero", "notCoprime", "modulusIsOne"];
+  const TIMES = "\u00d7";
 
   function inFormula(number) {
     return number < 0 ? `(${number})` : `${number}`;
   }
 
+  function linkTo(modulus, integer) {
+    return `#modulus=${encodeURIComponent(modulus)}&integer=${encodeURIComponent(integer)}`;
+  }
+
+  // Each division as a student writes it: the remainder two rows up is the
+  // quotient times the one just above, plus what is left.
+  function division(rows, index) {
+    const [quotient, remainder] = rows[index];
+    return `${rows[index - 2][1]} = ${quotient} ${TIMES} ${rows[index - 1][1]} + ${remainder}`;
+  }
+
+  function stepRow(rows, index, divisorRow) {
+    const [quotient, remainder, s, t] = rows[index];
+    const row = document.createElement("tr");
+    const step = document.createElement("th");
+    step.scope = "row";
+    step.textContent = index < 2 ? "start" : `${index - 1}`;
+    row.append(step);
+    const labels = ["q", "r", "s", "t", "Division"];
+    const cells = [index < 2 ? "" : quotient, remainder, s, t, index < 2 ? "" : division(rows, index)];
+    cells.forEach((value, column) => {
+      const cell = document.createElement("td");
+      cell.dataset.label = labels[column];
+      cell.textContent = `${value}`;
+      row.append(cell);
+    });
+    if (index === divisorRow) {
+      row.className = "divisor";
+      const note = document.createElement("strong");
+      note.className = "divisor-note";
+      note.textContent = ` (the greatest common divisor, ${remainder})`;
+      row.lastChild.append(note);
+    }
+    return row;
+  }
+
+  // The answer with its check, exact for every 32-bit pair: the product
+  // reaches 2^62, beyond a double, so it is a BigInt.
+  function answerWithItsCheck(modulus, integer, inverse) {
+    const product = BigInt(integer) * BigInt(inverse);
+    const quotient = product / BigInt(modulus);
+    return `The inverse of ${integer} modulo ${modulus} is ${inverse}: ` +
+      `${integer} ${TIMES} ${inverse} = ${product} = ${quotient} ${TIMES} ${modulus} + 1.`;
+  }
+
+  function noInverse(modulus, entered, integer, divisor, outcome) {
+    if (modulus === 1) {
+      return `Modulo 1 every number is 0, so there is nothing to invert: ${entered} has ` +
+        `no inverse modulo 1.`;
+    }
+    if (outcome === "integerIsZero") {
+      return `${modulus} divides ${entered}, so ${entered} is 0 modulo ${modulus}, and 0 ` +
+        `${TIMES} any number is 0, never 1: ${entered} has no inverse modulo ${modulus}.`;
+    }
+    return `${divisor} divides both ${modulus} and ${integer}, so every multiple of ` +
+      `${integer} leaves a remainder that ${divisor} divides, never 1: ${integer} has no ` +
+      `inverse modulo ${modulus}.`;
+  }
+
   function showSteps(values) {
-    const [modulus, integer, divisor, outcome, inverse] = values;
+    const [modulus, entered, integer, divisor, outcomeIndex, inverse] = values;
+    const outcome = OUTCOMES[outcomeIndex];
     const rows = [];
-    for (let at = 5; at < values.length; at += 4) {
+    for (let at = 6; at < values.length; at += 4) {
       rows.push(values.slice(at, at + 4));
     }
+    findingsReduction.hidden = entered === integer;
+    findingsReduction.textContent =
+      `${entered} \u2261 ${integer} (mod ${modulus}): ${entered} and ${integer} leave the ` +
+      `same remainder on division by ${modulus}, so they have the same inverse.`;
+    findingsAnswer.textContent = outcome === "found"
+      ? answerWithItsCheck(modulus, integer, inverse)
+      : noInverse(modulus, entered, integer, divisor, outcome);
+    runLink.href = linkTo(modulus, entered);
+    findings.hidden = false;
+
     stepsMethod.textContent =
       `Each row divides the remainder two rows up by the one just above it: q is the ` +
-      `quotient and r what is left. Each remainder r is also ${modulus} \u00d7 s + ` +
-      `${integer} \u00d7 t, with the s and t of its row.`;
-    stepsRows.replaceChildren(...rows.map(([quotient, remainder, s, t], index) => {
-      const row = document.createElement("tr");
-      const step = document.createElement("th");
-      step.scope = "row";
-      step.textContent = index < 2 ? "start" : `${index - 1}`;
-      row.append(step);
-      for (const value of [index < 2 ? "" : quotient, remainder, s, t]) {
-        const cell = document.createElement("td");
-        cell.textContent = `${value}`;
-        row.append(cell);
-      }
-      return row;
-    }));
-    const [, , s, t] = rows[rows.length - 2];
+      `quotient and r what is left, as its division shows. Each remainder r is also ` +
+      `${modulus} ${TIMES} s + ${integer} ${TIMES} t, with the s and t of its row.`;
+    const divisorRow = rows.length - 2;
+    stepsRows.replaceChildren(...rows.map((_, index) => stepRow(rows, index, divisorRow)));
+    const [, , s, t] = rows[divisorRow];
     const explanations = {
       found: `The last remainder before 0 is 1: ${modulus} and ${integer} have no common ` +
-        `divisor but 1. Its row says ${modulus} \u00d7 ${inFormula(s)} + ${integer} ` +
-        `\u00d7 ${inFormula(t)} = 1, so ${integer} \u00d7 ${inFormula(t)} leaves ` +
+        `divisor but 1. Its row says ${modulus} ${TIMES} ${inFormula(s)} + ${integer} ` +
+        `${TIMES} ${inFormula(t)} = 1, so ${integer} ${TIMES} ${inFormula(t)} leaves ` +
         `remainder 1 on division by ${modulus}. ` +
         (t < 0 ? `Adding ${modulus} to ${t} gives the inverse from 1 to ${modulus - 1}: ` +
                  `${inverse}.` : `The inverse is ${inverse}.`),
@@ -199,7 +268,7 @@
         `there is no inverse.`,
       modulusIsOne: "Modulo 1 every number leaves remainder 0, never 1: there is no inverse.",
     };
-    stepsResult.textContent = explanations[OUTCOMES[outcome]];
+    stepsResult.textContent = explanations[outcome];
     // Open beside a wide screen; on a phone's, asked for.
     stepsDetails.open = !window.matchMedia("(max-width: 40rem)").matches;
     steps.hidden = false;
@@ -219,6 +288,21 @@
     const ending = document.createElement("p");
     ending.append(...status.childNodes);
     earlier.append(shown, ending);
+    // What it found and its steps, as they were: copies without the ids of
+    // the live ones, which the next run fills.
+    for (const part of [findings, steps]) {
+      if (!part.hidden) {
+        const copy = part.cloneNode(true);
+        for (const element of [copy, ...copy.querySelectorAll("[id]")]) {
+          element.removeAttribute("id");
+        }
+        for (const labelled of copy.querySelectorAll("[aria-labelledby]")) {
+          labelled.removeAttribute("aria-labelledby");
+        }
+        copy.querySelector("details")?.setAttribute("open", "");
+        earlier.append(copy);
+      }
+    }
     earlierRuns.append(earlier);
     earlierRuns.hidden = false;
   }
@@ -240,6 +324,7 @@
     keepEarlierRun();
     status.replaceChildren();
     steps.hidden = true;
+    findings.hidden = true;
     runAgain.hidden = true;
     sent = [];
     entry.value = "";
@@ -248,6 +333,13 @@
     screen.setAttribute("aria-busy", "true");
     setEntryLine(true);
     entry.focus();
+    if (pairToEnter) {
+      // Entered as if typed, each read when the program asks for it.
+      for (const value of pairToEnter) {
+        sendText(value + "\n");
+      }
+      pairToEnter = null;
+    }
     let words;
     let exitStatus;
     try {
@@ -261,7 +353,36 @@
     setEntryLine(false);
     showEnding(words, exitStatus);
     runAgain.hidden = false;
+    if (pairToEnter) {
+      run(module);
+      return;
+    }
     runAgain.focus();
+  }
+
+  // The pair that the page's address names, #modulus=M&integer=A, each as
+  // one typed line (what follows a line break in it is not typed).
+  function pairInAddress() {
+    const named = new URLSearchParams(window.location.hash.slice(1));
+    if (!named.has("modulus") || !named.has("integer")) {
+      return null;
+    }
+    return ["modulus", "integer"].map((name) => named.get(name).split(/\r\n|\r|\n/)[0]);
+  }
+
+  // A fresh run for a pair: the run under way, if any, ends as the input
+  // does, and is kept above with the others.
+  function runOn(module, pair) {
+    pairToEnter = pair;
+    if (running) {
+      sent = [{bytes: endOfInput, text: ""}];
+      if (wake) {
+        wake();
+        wake = null;
+      }
+    } else {
+      run(module);
+    }
   }
 
   // The module compiles as the page loads, and is ready, or has failed, at once.
@@ -274,6 +395,23 @@
   }
   ready.then((module) => {
     runAgain.addEventListener("click", () => run(module));
+    for (const example of examples) {
+      example.addEventListener("click", () => {
+        const link = linkTo(example.dataset.modulus, example.dataset.integer);
+        if (window.location.hash === link) {
+          runOn(module, pairInAddress());
+        } else {
+          window.location.hash = link;
+        }
+      });
+    }
+    window.addEventListener("hashchange", () => {
+      const pair = pairInAddress();
+      if (pair) {
+        runOn(module, pair);
+      }
+    });
+    pairToEnter = pairInAddress();
     run(module);
   }, (error) => {
     status.textContent = `modinv could not start in this browser: ${error}`;

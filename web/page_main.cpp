@@ -42,15 +42,16 @@ EM_JS(void, pageShowSteps, (const double* values, int count), {
 // clang-format on
 
 // The steps for the pair that the dialogue inverts, for the page to show:
-// the modulus, the integer, their greatest common divisor, the outcome and
-// the inverse, then each row's quotient, remainder and two coefficients.
-// Every one is within 2^32 in size, so a double holds it exactly.
-void showStepsOf(Number integer, Number modulus) {
+// the modulus, the integer as entered and as reduced, their greatest common
+// divisor, the outcome and the inverse, then each row's quotient, remainder
+// and two coefficients. Every one is within 2^32 in size, so a double holds
+// it exactly.
+void showStepsOf(Number entered, Number integer, Number modulus) {
     const EuclideanSteps steps = euclideanSteps(integer, modulus);
-    std::vector<double> values = {static_cast<double>(modulus), static_cast<double>(integer),
-                                  static_cast<double>(steps.greatestCommonDivisor),
-                                  static_cast<double>(steps.outcome),
-                                  static_cast<double>(steps.inverse)};
+    std::vector<double> values = {
+        static_cast<double>(modulus),       static_cast<double>(entered),
+        static_cast<double>(integer),       static_cast<double>(steps.greatestCommonDivisor),
+        static_cast<double>(steps.outcome), static_cast<double>(steps.inverse)};
     for (const EuclideanRow& row : steps.rows) {
         values.insert(values.end(),
                       {static_cast<double>(row.quotient), static_cast<double>(row.remainder),
