@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <ios>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "stream_models.h"
@@ -133,28 +133,28 @@ std::vector<HostileInput> hostileInputs() {
 }
 
 // A host is told the pair that the inverse is computed for, the integer as
-// reduced, once a run, and nothing when the input ends before it.
+// entered (the last entry taken, not a refused 0) and as reduced, once a
+// run, and nothing when the input ends before it.
 TEST(Dialogue, TellsTheWatcherThePairItInverts) {
     struct Case {
         const char* typed;
-        std::vector<std::pair<Number, Number>> told;
+        std::vector<std::array<Number, 3>> told;  // entered, reduced, modulus
     };
     const Case cases[] = {
-        {"26\n-19\n\n", {{7, 26}}},
-        {"26\n26\n\n", {{26, 26}}},
-        {"26\n52\n\n", {{0, 26}}},
-        {"0\n-5\nx\n1\n0\n1\n\n", {{1, 1}}},
-        {"26\n", {}},
+        {"26\n-19\n\n", {{-19, 7, 26}}},  {"26\n26\n\n", {{26, 26, 26}}},
+        {"26\n52\n\n", {{52, 0, 26}}},    {"0\n-5\nx\n1\n0\n1\n\n", {{1, 1, 1}}},
+        {"26\n0\n33\n\n", {{33, 7, 26}}}, {"26\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         std::istringstream input(c.typed);
         std::ostringstream output;
         std::ostringstream errors;
-        std::vector<std::pair<Number, Number>> told;
-        runDialogue(input, output, errors, causeOf, {}, [&told](Number integer, Number modulus) {
-            told.emplace_back(integer, modulus);
-        });
+        std::vector<std::array<Number, 3>> told;
+        runDialogue(input, output, errors, causeOf, {},
+                    [&told](Number entered, Number integer, Number modulus) {
+                        told.push_back({entered, integer, modulus});
+                    });
         EXPECT_EQ(told, c.told);
     }
 }
