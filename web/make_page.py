@@ -1,14 +1,19 @@
 """Makes the web page: one HTML file holding its style, the program's module
-and the page's own script, with a Content-Security-Policy that lets exactly
-those run and forbids every connection, so that the page works offline and
-sends nothing anywhere.
+and its script, and the page's own script, with a Content-Security-Policy
+that lets exactly those run and forbids every connection, so that the page
+works offline and sends nothing anywhere. The module is deflated (zlib's
+format, at its best compression) and then written in base64: page.js
+inflates it with the browser's own DecompressionStream, and the page is half
+the size that the module as it is would make it.
 
-Usage: make_page.py --version VERSION --module MODULE_JS PAGE_HTML PAGE_CSS PAGE_JS OUTPUT
+Usage: make_page.py --version VERSION --module MODULE_JS --wasm MODULE_WASM
+                    PAGE_HTML PAGE_CSS PAGE_JS OUTPUT
 """
 
 import argparse
 import base64
 import hashlib
+import zlib
 
 
 def read(path):
@@ -24,7 +29,8 @@ def source_hash(text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--version", required=True)
-    parser.add_argument("--module", required=True, help="the module that emcc made")
+    parser.add_argument("--module", required=True, help="the module's script that emcc made")
+    parser.add_argument("--wasm", required=True, help="the module that emcc made")
     parser.add_argument("html")
     parser.add_argument("css")
     parser.add_argument("js")
@@ -32,6 +38,8 @@ def main():
     arguments = parser.parse_args()
 
     style, module, page_script = read(arguments.css), read(arguments.module), read(arguments.js)
+    with open(arguments.wasm, "rb") as file:
+        module_code = base64.b64encode(zlib.compress(file.read(), 9)).decode("ascii")
     for name, text in (("module", module), ("script", page_script)):
         if "</script" in text.lower():
             raise SystemExit(f"make_page.py: the {name} would end its script element early")
@@ -53,6 +61,7 @@ def main():
         ("@CONTENT_SECURITY_POLICY@", policy),
         ("@VERSION@", arguments.version),
         ("@STYLE@", style),
+        ("@MODULE_CODE@", module_code),
         ("@MODULE_SCRIPT@", module),
         ("@PAGE_SCRIPT@", page_script),
     ):

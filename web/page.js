@@ -332,7 +332,6 @@
     running = true;
     screen.setAttribute("aria-busy", "true");
     setEntryLine(true);
-    entry.focus();
     if (pairToEnter) {
       // Entered as if typed, each read when the program asks for it.
       for (const value of pairToEnter) {
@@ -343,7 +342,12 @@
     let words;
     let exitStatus;
     try {
-      exitStatus = await module.ccall("modinv_run", "number", [], [], {async: true});
+      // The run shows its greeting before its first read waits; the entry
+      // takes the focus after that, so that the page is laid out once for
+      // both.
+      const runEnds = module.ccall("modinv_run", "number", [], [], {async: true});
+      entry.focus();
+      exitStatus = await runEnds;
       words = ENDINGS[exitStatus] || "modinv stopped.";
     } catch (error) {
       words = `modinv stopped with an error of its own: ${error}`;
@@ -385,14 +389,46 @@
     }
   }
 
-  // The module compiles as the page loads, and is ready, or has failed, at once.
-  /* global createModinv */
-  let ready;
-  try {
-    ready = createModinv({nextEntry, writeScreen, showSteps}).ready;
-  } catch (error) {
-    ready = Promise.reject(error);
+  async function readWhole(readable) {
+    const reader = readable.getReader();
+    const chunks = [];
+    let size = 0;
+    for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
+      chunks.push(chunk.value);
+      size += chunk.value.length;
+    }
+    const whole = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      whole.set(chunk, at);
+      at += chunk.length;
+    }
+    return whole;
   }
+
+  // The module is in the page deflated, in base64 (make_page.py), and the
+  // browser's DecompressionStream inflates it. Its output is read here
+  // chunk by chunk, which takes only promises, and so is done before the
+  // page has loaded; a Response's arrayBuffer() waited, in Firefox, until
+  // after. Once inflated, the module compiles at once, and is ready, or has
+  // failed.
+  /* global createModinv */
+  async function inflatedModule() {
+    const deflated = atob(document.getElementById("module-code").textContent);
+    const bytes = new Uint8Array(deflated.length);
+    for (let i = 0; i < deflated.length; i++) {
+      bytes[i] = deflated.charCodeAt(i);
+    }
+    const inflator = new DecompressionStream("deflate");
+    const writer = inflator.writable.getWriter();
+    const [, inflated] = await Promise.all([
+      writer.write(bytes).then(() => writer.close()),
+      readWhole(inflator.readable),
+    ]);
+    return inflated;
+  }
+  const ready = inflatedModule().then(
+    (wasmBinary) => createModinv({wasmBinary, nextEntry, writeScreen, showSteps}).ready);
   ready.then((module) => {
     runAgain.addEventListener("click", () => run(module));
     for (const example of examples) {

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The page's three functions (page.js) are named in quotes below, which the
+// closure compiler leaves as they are while it renames the module's own.
+
 // Waits, without blocking the page, for what the user sends next: a line with
 // its newline on Enter, the text so far on Ctrl-D, and nothing, the end of the
 // input, on Ctrl-D at the start of a line, as a terminal sends them. Copies up
@@ -23,7 +26,7 @@ namespace {
 // with the next call.
 // clang-format off
 EM_ASYNC_JS(int, pageRead, (char* buffer, int capacity), {
-    const bytes = await Module.nextEntry(capacity);
+    const bytes = await Module["nextEntry"](capacity);
     HEAPU8.set(bytes, buffer);
     return bytes.length;
 });
@@ -31,13 +34,13 @@ EM_ASYNC_JS(int, pageRead, (char* buffer, int capacity), {
 // Shows `length` bytes of output on the screen: stream 1 for standard output,
 // 2 for standard error, which the screen sets apart.
 EM_JS(void, pageWrite, (int stream, const char* text, int length), {
-    Module.writeScreen(stream, HEAPU8.subarray(text, text + length));
+    Module["writeScreen"](stream, HEAPU8.subarray(text, text + length));
 });
 
 // Shows the steps of the extended Euclidean algorithm beside the screen:
 // `count` numbers, as showStepsOf lays them out.
 EM_JS(void, pageShowSteps, (const double* values, int count), {
-    Module.showSteps(Array.from(HEAPF64.subarray(values >> 3, (values >> 3) + count)));
+    Module["showSteps"](Array.from(HEAPF64.subarray(values >> 3, (values >> 3) + count)));
 });
 // clang-format on
 

@@ -6,10 +6,17 @@ get_filename_component(modinv_emscripten_root "${modinv_emcc_real}" DIRECTORY)
 include("${modinv_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake")
 
 # Small rather than fast: the page is a download, and one inverse takes
-# microseconds either way.
-set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Oz -DNDEBUG")
+# microseconds either way. The cache entry itself, since CMake's compiler
+# rules append their own -Os to the initial flags, and the last -O wins.
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags of a MinSizeRel build")
 
 # emcc's JavaScript optimizer needs the acorn module, which Debian installs
-# where a node that is not Debian's may not look.
+# where a node that is not Debian's may not look. The closure compiler, which
+# makes the module's JavaScript a third of its size, is the one that
+# web/package-lock.json pins (npm ci --prefix web), of emscripten's own time.
 set(MODINV_NODE_PATH /usr/share/nodejs CACHE PATH "Where the node modules that emcc needs are")
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${MODINV_NODE_PATH})
+get_filename_component(modinv_web_tools "${CMAKE_CURRENT_LIST_DIR}/../../web/node_modules/.bin" ABSOLUTE)
+set(MODINV_CLOSURE_COMPILER "${modinv_web_tools}/google-closure-compiler"
+    CACHE FILEPATH "The closure compiler that emcc runs on the module's JavaScript")
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${MODINV_NODE_PATH}
+    EM_CLOSURE_COMPILER=${MODINV_CLOSURE_COMPILER})
