@@ -1,17 +1,25 @@
-"""Times the web page from navigation to the greeting on its screen, side by
+"""Times web pages from navigation to the greeting on their screen, side by
 side with the load of a blank page from the same folder, in each browser
-engine that page_test.py drives: the two are loaded in turn, ROUNDS times
-each, and the medians and their ratio printed for each engine. A figure for a
-person to read, never a check.
+engine that page_test.py drives (Chromium, WebKit, Firefox). In each engine,
+every page and the blank one are first loaded WARMUP times, which are not
+counted, so that each engine has started its caches and compilers for
+them; then ROUNDS rounds, each loading every page and the blank one once,
+in an order shuffled anew for each round, so that no page is always first
+or always after the same other. It prints each page's median time, its
+range and its ratio to the blank page's median. A figure for a person to
+read, never a check.
 
-Usage: page_load.py PAGE [ROUNDS] [ENGINE...]   (10 rounds, every engine, unless given)
-The engines are page_test.py's (chromium, webkit); run it under xvfb-run for
-WebKit. The greeting's time is the page's own mark, "modinv-greeting", on its
-clock, whose 0 is the navigation.
+Usage: page_load.py [--rounds N] [--warmup N] [--engine NAME]... PAGE...
+       (10 rounds and 3 warm-up loads; every engine unless --engine names some)
+Run it under xvfb-run for WebKit. The greeting's time is each page's own
+mark, "modinv-greeting", on its clock, whose 0 is the navigation; the blank
+page's is its load event's end.
 """
 
+import argparse
 import os
 import pathlib
+import random
 import statistics
 import sys
 import tempfile
@@ -19,6 +27,9 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 import page_test  # noqa: E402  (the tests' way to start each engine)
+
+BLANK_LOADED = "performance.getEntriesByType('navigation')[0].loadEventEnd || null"
+GREETING = "(performance.getEntriesByName('modinv-greeting')[0] || {}).startTime || null"
 
 
 def wait_for(browser, expression):
@@ -30,55 +41,58 @@ def wait_for(browser, expression):
     return value
 
 
-def measure(engine, page, blank, rounds):
+def load(browser, page, expression):
+    browser.get(page.as_uri())
+    return wait_for(browser, expression)
+
+
+def measure(engine, pages, blank, rounds, warmup):
+    """Each page's times, and the blank page's under None."""
+    loads = [(None, blank, BLANK_LOADED)] + [(page, page, GREETING) for page in pages]
+    times = {name: [] for name, _, _ in loads}
     browser = engine.start()
     try:
         version = f"{browser.capabilities['browserName']} {browser.capabilities['browserVersion']}"
-        blank_times, page_times = [], []
+        for _ in range(warmup):
+            for _, page, expression in loads:
+                load(browser, page, expression)
         for _ in range(rounds):
-            browser.get(blank.as_uri())
-            blank_times.append(
-                wait_for(
-                    browser, "performance.getEntriesByType('navigation')[0].loadEventEnd || null"
-                )
-            )
-            browser.get(page.as_uri())
-            page_times.append(
-                wait_for(
-                    browser,
-                    "(performance.getEntriesByName('modinv-greeting')[0] || {}).startTime"
-                    " || null",
-                )
-            )
+            order = random.sample(loads, len(loads))
+            for name, page, expression in order:
+                times[name].append(load(browser, page, expression))
     finally:
         browser.quit()
-    blank_median, page_median = statistics.median(blank_times), statistics.median(page_times)
+    return version, times
+
+
+def report(engine, version, times, rounds):
     print(f"{engine.name}: {version}")
-    print(
-        f"  blank page, loaded:        median {blank_median:.1f} ms of {rounds}"
-        f" ({min(blank_times):.1f} to {max(blank_times):.1f})"
-    )
-    print(
-        f"  modinv's page, greeting:   median {page_median:.1f} ms of {rounds}"
-        f" ({min(page_times):.1f} to {max(page_times):.1f})"
-    )
-    print(f"  ratio: {page_median / blank_median:.2f}")
+    blank_median = statistics.median(times[None])
+    for name, values in times.items():
+        label = "blank page, loaded" if name is None else f"{name} ({os.path.getsize(name)} bytes)"
+        median = statistics.median(values)
+        print(
+            f"  {label}: median {median:.1f} ms of {rounds}"
+            f" ({min(values):.1f} to {max(values):.1f}), ratio {median / blank_median:.2f}"
+        )
 
 
 def main():
-    arguments = sys.argv[1:]
-    if not arguments or (len(arguments) > 1 and not arguments[1].isdigit()):
-        print(__doc__.strip())
-        return 2
-    page = pathlib.Path(arguments[0]).resolve()
-    rounds = int(arguments[1]) if len(arguments) > 1 else 10
-    engines = [page_test.ENGINES[name] for name in arguments[2:]] or page_test.ENGINES.values()
-    with tempfile.TemporaryDirectory(dir=page.parent) as folder:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--warmup", type=int, default=3)
+    parser.add_argument("--engine", action="append", choices=page_test.ENGINES)
+    parser.add_argument("pages", nargs="+", type=pathlib.Path, metavar="PAGE")
+    arguments = parser.parse_args()
+    pages = [page.resolve() for page in arguments.pages]
+    engines = [page_test.ENGINES[name] for name in arguments.engine or page_test.ENGINES]
+    # The blank page beside the first, so that each is read from the same disk.
+    with tempfile.TemporaryDirectory(dir=pages[0].parent) as folder:
         blank = pathlib.Path(folder) / "blank.html"
         blank.write_text("<!DOCTYPE html><html lang=en><title>blank</title></html>\n")
         for engine in engines:
-            measure(engine, page, blank, rounds)
-    print(f"the page: {os.path.getsize(page)} bytes")
+            version, times = measure(engine, pages, blank, arguments.rounds, arguments.warmup)
+            report(engine, version, times, arguments.rounds)
     return 0
 
 
