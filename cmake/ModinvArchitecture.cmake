@@ -34,3 +34,21 @@ function(modinv_architecture machine prefix)
   list(JOIN machines ", " machines)
   message(FATAL_ERROR "No machine '${machine}' in packaging/machines.json's ${rows}; it has ${machines}")
 endfunction()
+
+# modinv_machine_to_build_for(<description> <table> <prefix>), for a toolchain
+# file: MODINV_ARCH, the machine that it builds for (a cache variable or, as
+# the presets give it, an environment variable), kept in the cache, and that
+# machine's row of <table> read into <prefix>_<column>; or stops saying what
+# to set. A macro, so that the try-compile variable is the toolchain's own.
+macro(modinv_machine_to_build_for description table prefix)
+  if(NOT MODINV_ARCH)
+    set(MODINV_ARCH "$ENV{MODINV_ARCH}")
+  endif()
+  if(NOT MODINV_ARCH)
+    message(FATAL_ERROR "Set MODINV_ARCH to the ${description} to build for")
+  endif()
+  set(MODINV_ARCH "${MODINV_ARCH}" CACHE STRING "The ${description} to build for")
+  # The checks that CMake compiles read the toolchain file too, and need the machine.
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MODINV_ARCH)
+  modinv_architecture(${MODINV_ARCH} ${prefix} ${table})
+endmacro()

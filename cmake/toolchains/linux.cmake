@@ -3,18 +3,8 @@
 # in packaging/machines.json. On that machine itself the build is native;
 # on any other it is cross-built with Debian's g++-<triplet>, against the C
 # library in /usr/<triplet>, and its programs run under qemu-user.
-if(NOT MODINV_ARCH)
-  set(MODINV_ARCH "$ENV{MODINV_ARCH}")
-endif()
-if(NOT MODINV_ARCH)
-  message(FATAL_ERROR "Set MODINV_ARCH to the machine to build for, as uname -m names it")
-endif()
-set(MODINV_ARCH "${MODINV_ARCH}" CACHE STRING "The Linux machine to build for, as uname -m names it")
-# The checks that CMake compiles read this file too, and need the machine.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MODINV_ARCH)
-
 include(${CMAKE_CURRENT_LIST_DIR}/../ModinvArchitecture.cmake)
-modinv_architecture(${MODINV_ARCH} modinv_arch)
+modinv_machine_to_build_for("Linux machine (as uname -m names it)" machines modinv_arch)
 
 if(NOT MODINV_ARCH STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR OR
    NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")

@@ -3,17 +3,8 @@
 # windows, cross-built with Debian's mingw-w64 and run under wine.
 # The POSIX-threads compilers: the win32-threads ones lack std::mutex, which
 # GoogleTest needs.
-if(NOT MODINV_ARCH)
-  set(MODINV_ARCH "$ENV{MODINV_ARCH}")
-endif()
-if(NOT MODINV_ARCH)
-  message(FATAL_ERROR "Set MODINV_ARCH to the Windows machine to build for (x86_64)")
-endif()
-set(MODINV_ARCH "${MODINV_ARCH}" CACHE STRING "The Windows machine to build for")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MODINV_ARCH)
-
 include(${CMAKE_CURRENT_LIST_DIR}/../ModinvArchitecture.cmake)
-modinv_architecture(${MODINV_ARCH} modinv_arch windows)
+modinv_machine_to_build_for("Windows machine (x86_64)" windows modinv_arch)
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${MODINV_ARCH})
