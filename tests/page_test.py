@@ -927,7 +927,8 @@ def looks_ended_when_ended(page, terminal):
 
 def fits_a_phone(page, terminal):
     """On a window 360 pixels wide, and at 180 (200 % zoom there), every
-    cell of the long chain's steps lies within the window. WebKitGTK's
+    cell of the long chain's steps lies within the window, the run's own and
+    its copy among the earlier runs once it has ended. WebKitGTK's
     MiniBrowser keeps its window wider than its toolbar (447 pixels under
     Xvfb): there the page must still be in its phone layout (under 40rem)."""
     url = page.browser.current_url.split("#")[0]
@@ -936,19 +937,26 @@ def fits_a_phone(page, terminal):
             page.browser.set_window_size(width, 800)
             page = page.opened_on(url, 1836311903, 1134903170)
             page.waits_or_ended()
-            outside = page.browser.execute_script(
-                "document.getElementById('steps-details').open = true;"
-                "const width = document.documentElement.clientWidth;"
-                "return [width, Array.from(document.querySelectorAll("
-                "  '#steps td, #steps th, #findings p'),"
-                " cell => cell.getBoundingClientRect()).filter(box => box.width > 0 &&"
-                "  (box.left < 0 || box.right > width + 0.5)).length];"
-            )
-            reached, cells_outside = outside
-            if reached > (width if ENGINE is not WebKit else 640) or cells_outside:
-                raise AssertionError(
-                    f"at {width} pixels ({reached}): {cells_outside} cells outside"
+            for run in ("the run", "its copy"):
+                if run == "its copy":
+                    page.type("\n")
+                    page.waits_or_ended()
+                    page.run_again.click()
+                    page.waits_or_ended()
+                outside = page.browser.execute_script(
+                    "document.getElementById('steps-details').open = true;"
+                    "const width = document.documentElement.clientWidth;"
+                    "return [width, Array.from(document.querySelectorAll("
+                    "  '#steps td, #steps th, #findings p, #earlier-runs td, #earlier-runs th,"
+                    "   #earlier-runs p'),"
+                    " cell => cell.getBoundingClientRect()).filter(box => box.width > 0 &&"
+                    "  (box.left < 0 || box.right > width + 0.5)).length];"
                 )
+                reached, cells_outside = outside
+                if reached > (width if ENGINE is not WebKit else 640) or cells_outside:
+                    raise AssertionError(
+                        f"{run}, at {width} pixels ({reached}): {cells_outside} cells outside"
+                    )
     finally:
         page.browser.set_window_size(1280, 1024)
 

@@ -286,10 +286,12 @@
     const shown = document.createElement("pre");
     shown.append(...screen.childNodes);
     const ending = document.createElement("p");
+    ending.className = "status";
     ending.append(...status.childNodes);
     earlier.append(shown, ending);
     // What it found and its steps, as they were: copies without the ids of
-    // the live ones, which the next run fills.
+    // the live ones, which the next run fills, and styled as they are by
+    // their classes.
     for (const part of [findings, steps]) {
       if (!part.hidden) {
         const copy = part.cloneNode(true);
