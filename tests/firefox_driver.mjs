@@ -66,6 +66,10 @@ const requestsServed = {
   },
   press: async ({keys}) => press(keys),
   click: async ({id}) => page.click(`#${id}`),
+  // A script run before the page's own on every page loaded from now on,
+  // and its end.
+  preload: async ({source}) => (await page.evaluateOnNewDocument(source)).identifier,
+  unpreload: async ({script}) => page.removeScriptToEvaluateOnNewDocument(script),
   requests: async () => requests.splice(0),
   console: async () => messages.splice(0),
   quit: async () => {

@@ -216,6 +216,18 @@ class Chromium(Selenium):
     def console(browser):
         return [entry["message"] for entry in browser.get_log("browser")]
 
+    @staticmethod
+    def before_each_page(browser, source):
+        """Runs `source` before the scripts of each page loaded from now on;
+        what stops it, for stop_before_each_page."""
+        return browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})[
+            "identifier"
+        ]
+
+    @staticmethod
+    def stop_before_each_page(browser, script):
+        browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+
 
 class WebKit(Selenium):
     """WebKitGTK's MiniBrowser through WebKitWebDriver, on an X display of
@@ -253,6 +265,11 @@ class WebKit(Selenium):
     @staticmethod
     def console(browser):
         return []
+
+    @staticmethod
+    def before_each_page(browser, source):
+        """WebKitWebDriver runs no script before a page's own."""
+        return None
 
 
 class DriverError(Exception):
@@ -373,6 +390,14 @@ class Firefox:
     @staticmethod
     def console(browser):
         return browser.request("console")
+
+    @staticmethod
+    def before_each_page(browser, source):
+        return browser.request("preload", source=source)
+
+    @staticmethod
+    def stop_before_each_page(browser, script):
+        browser.request("unpreload", script=script)
 
     @staticmethod
     def press_ctrl_d(browser):
@@ -961,6 +986,30 @@ def fits_a_phone(page, terminal):
         page.browser.set_window_size(1280, 1024)
 
 
+def starts_without_uint8array_from_base64(page, terminal):
+    """In a browser older than Uint8Array.fromBase64 (Chromium 140, Firefox
+    133, Safari 18.2), the page decodes its module with atob instead: the
+    worked example as on the terminal. In Chromium and Firefox, whose
+    drivers can run a script before the page's own; WebKit's cannot."""
+    script = ENGINE.before_each_page(page.browser, "delete Uint8Array.fromBase64;")
+    if script is None:
+        return
+    try:
+        page = Page(page.browser, page.browser.current_url)
+        missing = page.browser.execute_script("return typeof Uint8Array.fromBase64;")
+        if missing != "undefined":
+            raise AssertionError(f"Uint8Array.fromBase64 is still there: {missing}")
+        if not page.waits_or_ended():
+            raise AssertionError(f"the page did not start: {page.status.text}")
+        expect_same(
+            "the worked example without Uint8Array.fromBase64",
+            page_screen(page, WORKED_EXAMPLE),
+            terminal(WORKED_EXAMPLE),
+        )
+    finally:
+        ENGINE.stop_before_each_page(page.browser, script)
+
+
 def names_its_version(page, terminal):
     heading, title = page.browser.execute_script(
         "return [document.querySelector('h1').textContent, document.title];"
@@ -989,6 +1038,7 @@ def keeps_nothing(page, terminal):
 
 
 BEHAVIOURS = [
+    starts_without_uint8array_from_base64,
     ends_the_input_with_ctrl_d,
     ends_the_input_with_ctrl_d_wherever_the_focus_is,
     ends_the_input_with_ctrl_shift_d,

@@ -391,6 +391,15 @@
     }
   }
 
+  function bytesOfBase64(text) {
+    const deflated = atob(text);
+    const bytes = new Uint8Array(deflated.length);
+    for (let i = 0; i < deflated.length; i++) {
+      bytes[i] = deflated.charCodeAt(i);
+    }
+    return bytes;
+  }
+
   async function readWhole(readable) {
     const reader = readable.getReader();
     const chunks = [];
@@ -416,11 +425,8 @@
   // failed.
   /* global createModinv */
   async function inflatedModule() {
-    const deflated = atob(document.getElementById("module-code").textContent);
-    const bytes = new Uint8Array(deflated.length);
-    for (let i = 0; i < deflated.length; i++) {
-      bytes[i] = deflated.charCodeAt(i);
-    }
+    const text = document.getElementById("module-code").textContent;
+    const bytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(text) : bytesOfBase64(text);
     const inflator = new DecompressionStream("deflate");
     const writer = inflator.writable.getWriter();
     const [, inflated] = await Promise.all([
