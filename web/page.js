@@ -391,6 +391,7 @@
     }
   }
 
+  // For browsers before Uint8Array.fromBase64.
   function bytesOfBase64(text) {
     const deflated = atob(text);
     const bytes = new Uint8Array(deflated.length);

@@ -12,7 +12,7 @@ set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags of a MinSizeRe
 
 # emcc's JavaScript optimizer needs the acorn module, which Debian installs
 # where a node that is not Debian's may not look. The closure compiler, which
-# makes the module's JavaScript a third of its size, is the one that
+# makes the module's JavaScript less than half its size, is the one that
 # web/package-lock.json pins (npm ci --prefix web), of emscripten's own time.
 set(MODINV_NODE_PATH /usr/share/nodejs CACHE PATH "Where the node modules that emcc needs are")
 get_filename_component(modinv_web_tools "${CMAKE_CURRENT_LIST_DIR}/../../web/node_modules/.bin" ABSOLUTE)
