@@ -14,7 +14,8 @@ the entries echoed in order.
                in plain words; the focus and the entry line at the start and
                at the end; a run again without reloading, with nothing left
                over and the run before kept above it; pasted blocks of lines,
-               with LF or CR LF, after text typed; the heading's version; no
+               with LF or CR LF, after text typed; the heading's version; a
+               start without Uint8Array.fromBase64; the phone's layout; no
                request beyond the page itself, no cookie and nothing stored,
                from file:// and from a web server on this machine.
 
