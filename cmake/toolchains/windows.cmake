@@ -4,7 +4,7 @@
 # The POSIX-threads compilers: the win32-threads ones lack std::mutex, which
 # GoogleTest needs.
 include(${CMAKE_CURRENT_LIST_DIR}/../ModinvArchitecture.cmake)
-modinv_machine_to_build_for("Windows machine (x86_64)" windows modinv_arch)
+modinv_machine_to_build_for("Windows machine" windows modinv_arch)
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${MODINV_ARCH})
