@@ -1,7 +1,8 @@
 """What a release of modinv is: the Linux and Windows machines of
-packaging/machines.json and every package that it holds, each of a kind that one module of this
-package says all about: its file's name, the Debian packages that making and
-checking it need, how it is made and what is checked in it.
+packaging/machines.json and every package that it holds, each of a kind that
+one module of this package says all about: its file's name, the Debian
+packages that making and checking it need, how it is made and what is
+checked in it.
 
     linux    modinv-VERSION-linux-M.tar.gz   static, hardened, for any Linux on M
     deb      modinv_VERSION_D.deb            linked as Debian links, with Debian's flags
