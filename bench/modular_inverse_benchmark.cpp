@@ -39,6 +39,9 @@
 
 namespace {
 
+using modinv::modularInverse;
+using modinv::Number;
+
 struct Pair {
     Number integer;
     Number modulus;

@@ -14,12 +14,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "dialogue.h"
-#include "stream_models.h"
+#include "memory_console.h"
 
 namespace {
 
@@ -178,13 +177,11 @@ struct Run {
 };
 
 Run runOn(const std::string& input, std::size_t failingByte) {
-    Display display(failingByte);
+    Display display(failingByte, false, "disk full");
     Keyboard keyboard({input}, display);
-    std::istream in(&keyboard);
-    std::ostream out(&display);
-    std::ostringstream errors;
-    const int status = runDialogue(in, out, errors, [](const std::ios&) { return "disk full"; });
-    return {status, display.accepted, errors.str(), keyboard.readsAfterDisplayFailed};
+    Display errors;
+    const int status = modinv::runDialogue(keyboard, display, errors);
+    return {status, display.accepted, errors.accepted, keyboard.readsAfterDisplayFailed};
 }
 
 void checkCompleteRun(const std::string& input, const Run& run) {

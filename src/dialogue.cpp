@@ -1,15 +1,15 @@
 #include "dialogue.h"
 
+#include <charconv>
 #include <cstdint>
-#include <iostream>
-#include <limits>
 #include <string>
+#include <string_view>
 
 #include "modular_inverse.h"
 
-namespace {
+namespace modinv {
 
-using CharTraits = std::istream::traits_type;
+namespace {
 
 // What came of one attempt to read a Number. `stopped`: the dialogue stops
 // there, at the end of input or at a stream that failed.
@@ -32,13 +32,14 @@ bool isDigit(int character) { return character >= '0' && character <= '9'; }
 // the first character that cannot continue the number and leaving it unread.
 // The digits are all consumed however many there are, but only counted up to
 // the point where the value is known to be out of range, so that no length of
-// input can overflow anything.
-EntryRead readNumber(std::istream& input) {
+// input can overflow anything. A read that fails ends the number; the caller
+// asks the input whether it failed.
+EntryRead readNumber(Input& input) {
     while (isWhiteSpace(input.peek())) {
         input.get();
     }
     int next = input.peek();
-    if (next == CharTraits::eof()) {
+    if (next == Input::kEnd) {
         return {Entry::endOfInput, 0};
     }
     const bool negative = next == '-';
@@ -65,28 +66,36 @@ EntryRead readNumber(std::istream& input) {
     return {Entry::number, static_cast<Number>(negative ? -value : value)};
 }
 
-// One run of the dialogue on its three streams. Each step that writes ends by
-// flushing and says whether the output took it; each read says whether the
-// input could be read. A step that fails notes why the dialogue stops, and
-// nothing after it writes or reads.
+// Takes the rest of the line, its newline included, or up to the end of the
+// input or a failure.
+void dropRestOfLine(Input& input) {
+    for (int character = input.get(); character >= 0 && character != '\n';
+         character = input.get()) {
+    }
+}
+
+// A Number in plain decimal, with a minus sign when negative.
+std::string decimal(Number value) {
+    char digits[12];  // "-2147483648" and room to spare
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string(digits, end.ptr);
+}
+
+// One run of the dialogue on its input and two outputs. Each step that writes
+// ends by flushing and says whether the output took it; each read says
+// whether the input could be read. A step that fails notes why the dialogue
+// stops, and nothing after it writes or reads.
 class Dialogue {
   public:
-    Dialogue(std::istream& input, std::ostream& output, std::ostream& errors,
-             const FailureCause& causeOf, const OutputCloser& closeOutput,
-             const InverseWatcher& watchInverse)
-        : input_(input),
-          output_(output),
-          errors_(errors),
-          causeOf_(causeOf),
-          closeOutput_(closeOutput),
-          watchInverse_(watchInverse) {}
+    Dialogue(Input& input, Output& output, Output& errors, const InverseWatcher& watchInverse)
+        : input_(input), output_(output), errors_(errors), watchInverse_(watchInverse) {}
 
     int run() {
         const bool completed =
             greet() && readModulus() && readInteger() && answer() && pauseForEnter();
         // The end of input leaves the output whole, so it too must be closed;
         // after a failed stream the status is already 2.
-        if ((completed || stop_ == Stop::inputEnded) && !closed()) {
+        if ((completed || stop_ == Stop::inputEnded) && !closeOutput()) {
             return reportStop();
         }
         return completed ? kDialogueCompleted : reportStop();
@@ -95,37 +104,23 @@ class Dialogue {
   private:
     enum class Stop { inputEnded, inputFailed, outputFailed };
 
-    // The one place that decides that a stream has failed.
-    bool outputFailed() const { return !output_.good(); }
-    bool inputFailed() const { return input_.bad(); }
+    // Each returns whether the output took its part; false, with the stop
+    // noted, if not.
+    bool write(std::string_view text) { return output_.write(text) || stop(Stop::outputFailed); }
+    bool flush() { return output_.flush() || stop(Stop::outputFailed); }
+    bool closeOutput() { return output_.close() || stop(Stop::outputFailed); }
+    bool endLine() { return write("\n") && flush(); }
+    bool writeLine(std::string_view text) { return write(text) && endLine(); }
 
-    bool outputHolds() { return !outputFailed() || stop(Stop::outputFailed); }
-    bool flushed() {
-        output_.flush();
-        return outputHolds();
-    }
-    bool closed() {
-        if (closeOutput_ && !closeOutput_()) {
-            output_.setstate(std::ios::badbit);
-        }
-        return outputHolds();
-    }
-    bool endLine() {
-        output_ << '\n';
-        return flushed();
-    }
-    bool writeLine(const char* text) {
-        output_ << text;
-        return endLine();
-    }
     // Every read answers a prompt on the open line. As at the end of input, that
     // line is ended first, so that the report starts a line of its own; the
     // input's failure is the one reported, whether or not the line arrives.
-    bool readable() {
-        if (!inputFailed()) {
+    bool checkInput() {
+        if (!input_.hasFailed()) {
             return true;
         }
-        output_ << '\n' << std::flush;
+        output_.write("\n");
+        output_.flush();
         return stop(Stop::inputFailed);
     }
 
@@ -141,18 +136,19 @@ class Dialogue {
             return kInputEnded;
         }
         if (stop_ == Stop::inputFailed) {
-            report("Main(): The input could not be read: " + causeOf_(input_) + ".");
+            report("Main(): The input could not be read: " + input_.failure() + ".");
         } else {
-            report("Main(): The output could not be written: " + causeOf_(output_) + ".");
+            report("Main(): The output could not be written: " + output_.failure() + ".");
         }
         return kStreamFailed;
     }
 
     // One write of the whole line, so that nothing else written to the same
-    // terminal can land inside it.
+    // terminal can land inside it. Should that fail too, nothing is left to
+    // tell it to.
     void report(std::string line) {
         line += '\n';
-        errors_.write(line.data(), static_cast<std::streamsize>(line.size()));
+        errors_.write(line);
         errors_.flush();
     }
 
@@ -171,14 +167,14 @@ class Dialogue {
     // answered.
     EntryRead readEntry(const char* awaited) {
         constexpr EntryRead stopped = {Entry::stopped, 0};
-        if (!flushed()) {
+        if (!flush()) {
             return stopped;
         }
         const EntryRead read = readNumber(input_);
         if (read.entry == Entry::notANumber) {
-            input_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            dropRestOfLine(input_);
         }
-        if (!readable()) {
+        if (!checkInput()) {
             return stopped;
         }
         if (read.entry == Entry::endOfInput) {
@@ -193,15 +189,17 @@ class Dialogue {
     }
 
     bool greet() {
-        output_ << "Main(): This program obtains a Natural number modulus and a"
-                << " non-zero integer from the user and calculates the"
-                << " multiplicative inverse of the integer mod the modulus.";
-        return endLine() && endLine();
+        return write("Main(): This program obtains a Natural number modulus and a") &&
+               write(" non-zero integer from the user and calculates the") &&
+               write(" multiplicative inverse of the integer mod the modulus.") && endLine() &&
+               endLine();
     }
 
     bool readModulus() {
         while (modulus_ <= 0) {
-            output_ << "Enter the modulus (a Natural number): ";
+            if (!write("Enter the modulus (a Natural number): ")) {
+                return false;
+            }
             const EntryRead read = readEntry("the modulus");
             if (read.entry == Entry::stopped) {
                 return false;
@@ -215,18 +213,16 @@ class Dialogue {
                 }
             }
         }
-        output_ << "OK, the modulus entered was: " << modulus_ << ".";
-        return endLine() && endLine();
+        return write("OK, the modulus entered was: ") && write(decimal(modulus_)) && write(".") &&
+               endLine() && endLine();
     }
 
     bool promptForInteger() {
-        if (!writeLine("Now the Integer entered can be negative, but it must be non-zero.") ||
-            !writeLine("It must be relatively prime with the modulus, but the calculation function"
-                       " checks for that, so don't worry about that right now.")) {
-            return false;
-        }
-        output_ << "Enter the number: ";
-        return true;
+        return writeLine("Now the Integer entered can be negative, but it must be non-zero.") &&
+               write(
+                   "It must be relatively prime with the modulus, but the calculation function") &&
+               writeLine(" checks for that, so don't worry about that right now.") &&
+               write("Enter the number: ");
     }
 
     bool readInteger() {
@@ -252,17 +248,18 @@ class Dialogue {
         if (integer_ <= modulus_ && integer_ >= 0) {
             return true;
         }
-        output_ << "Main(): Reducing the user Integer entered using the modulus... ";
+        if (!write("Main(): Reducing the user Integer entered using the modulus... ")) {
+            return false;
+        }
         integer_ %= modulus_;
         if (integer_ < 0) {
             integer_ += modulus_;
         }
-        output_ << "reduced to: " << integer_ << ".";
-        return endLine();
+        return write("reduced to: ") && write(decimal(integer_)) && write(".") && endLine();
     }
 
-    // modularInverse flushes any message line it writes, so the output is
-    // checked once it returns.
+    // modularInverse flushes any message line it writes, and the output keeps
+    // a failure there, so the next write finds it.
     bool answer() {
         if (!reduce()) {
             return false;
@@ -271,17 +268,10 @@ class Dialogue {
             watchInverse_(entered_, integer_, modulus_);
         }
         const Number inverse = modularInverse(integer_, modulus_, output_);
-        if (!flushed() || !endLine()) {
-            return false;
-        }
-        output_ << "Main(): The calculated multiplicative inverse of the number is: ";
-        if (inverse == 0) {
-            output_ << "invalid (zero returned)";
-        } else {
-            output_ << inverse;
-        }
-        output_ << ".";
-        return endLine() && endLine();
+        return endLine() &&
+               write("Main(): The calculated multiplicative inverse of the number is: ") &&
+               write(inverse == 0 ? std::string("invalid (zero returned)") : decimal(inverse)) &&
+               write(".") && endLine() && endLine();
     }
 
     // The first read takes what is left of the integer's line, normally just
@@ -289,20 +279,17 @@ class Dialogue {
     // cannot fail; the second is the one that waits for Enter. The end of
     // input is normal here, but the closing end of line must still be written.
     bool pauseForEnter() {
-        output_ << "Press Enter...";
-        if (!flushed()) {
+        if (!write("Press Enter...") || !flush()) {
             return false;
         }
         input_.get();
         input_.get();
-        return readable() && endLine();
+        return checkInput() && endLine();
     }
 
-    std::istream& input_;
-    std::ostream& output_;
-    std::ostream& errors_;
-    const FailureCause& causeOf_;
-    const OutputCloser& closeOutput_;
+    Input& input_;
+    Output& output_;
+    Output& errors_;
     const InverseWatcher& watchInverse_;
     Number modulus_ = 0;
     Number integer_ = 0;
@@ -313,8 +300,8 @@ class Dialogue {
 
 }  // namespace
 
-int runDialogue(std::istream& input, std::ostream& output, std::ostream& errors,
-                const FailureCause& causeOf, const OutputCloser& closeOutput,
-                const InverseWatcher& watchInverse) {
-    return Dialogue(input, output, errors, causeOf, closeOutput, watchInverse).run();
+int runDialogue(Input& input, Output& output, Output& errors, const InverseWatcher& watchInverse) {
+    return Dialogue(input, output, errors, watchInverse).run();
 }
+
+}  // namespace modinv

@@ -1,5 +1,7 @@
 #include "euclidean_steps.h"
 
+namespace modinv {
+
 namespace {
 
 // Every remainder lies within the modulus and every coefficient within the
@@ -11,11 +13,11 @@ EuclideanRow divide(const EuclideanRow& older, const EuclideanRow& newer) {
             older.integerCoefficient - quotient * newer.integerCoefficient};
 }
 
-InverseOutcome outcomeOf(Number integer, Number modulus, std::int64_t divisor) {
+InverseOutcome outcomeOf(Number integer, Number modulus, std::int64_t greatestCommonDivisor) {
     if (integer == 0) {
         return InverseOutcome::integerIsZero;
     }
-    if (divisor != 1) {
+    if (greatestCommonDivisor != 1) {
         return InverseOutcome::notCoprime;
     }
     return modulus == 1 ? InverseOutcome::modulusIsOne : InverseOutcome::found;
@@ -38,3 +40,5 @@ EuclideanSteps euclideanSteps(Number integer, Number modulus) {
     }
     return steps;
 }
+
+}  // namespace modinv

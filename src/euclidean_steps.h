@@ -6,6 +6,8 @@
 
 #include "modular_inverse.h"
 
+namespace modinv {
+
 // One remainder of the extended Euclidean algorithm, with the quotient of the
 // division that left it (0 for the two that the algorithm starts from) and the
 // two coefficients that express it through the modulus and the integer:
@@ -41,5 +43,7 @@ struct EuclideanSteps {
 // of at least 1 and an integer from 0 up to the modulus. The inverse is
 // modularInverse's; the console program computes it without the steps.
 EuclideanSteps euclideanSteps(Number integer, Number modulus);
+
+}  // namespace modinv
 
 #endif  // MODINV_EUCLIDEAN_STEPS_H

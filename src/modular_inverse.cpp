@@ -1,11 +1,17 @@
 #include "modular_inverse.h"
 
-#include <iostream>
+#include <string>
+
+#include "stdio_console.h"
+
+namespace modinv {
 
 namespace {
 
-void writeFailure(std::ostream& messages, const char* reason) {
-    messages << "modularInverse(): " << reason << " Cannot take inverse." << std::endl;
+// One line, flushed; whether the output took it is the caller's to check.
+void writeFailure(Output& messages, const char* reason) {
+    messages.write(std::string("modularInverse(): ") + reason + " Cannot take inverse.\n");
+    messages.flush();
 }
 
 // The magnitude of any Number, 2^31 included, fits in 32 unsigned bits.
@@ -58,9 +64,10 @@ Term lastTerm(Term previous, Term current) {
 
 }  // namespace
 
-Number modularInverse(Number integer, Number modulus, std::ostream& messages) {
-    const std::uint32_t divisor = magnitude(modulus);
-    const std::uint32_t start = divisor == 0 ? 0 : startingRemainder(integer, divisor);
+Number modularInverse(Number integer, Number modulus, Output& messages) {
+    const std::uint32_t modulusMagnitude = magnitude(modulus);
+    const std::uint32_t start =
+        modulusMagnitude == 0 ? 0 : startingRemainder(integer, modulusMagnitude);
     if (start == 0) {
         writeFailure(messages, "argument(s) 0.");
         return 0;
@@ -72,7 +79,7 @@ Number modularInverse(Number integer, Number modulus, std::ostream& messages) {
     // of the modulus from the one that a start at the modulus gives, so the
     // result is the same. But each stays within the modulus in size, so 64
     // bits hold every product, and the result needs no division at the end.
-    const Term last = lastTerm({divisor, 0}, {start, 1});
+    const Term last = lastTerm({modulusMagnitude, 0}, {start, 1});
     if (last.remainder != 1) {
         writeFailure(messages, "arguments are not relatively prime.");
         return 0;
@@ -81,14 +88,16 @@ Number modularInverse(Number integer, Number modulus, std::ostream& messages) {
     // except modulo 1, where the integer 1 leaves the coefficient 1.
     std::int64_t inverse = last.coefficient;
     if (inverse < 0) {
-        inverse += divisor;
+        inverse += modulusMagnitude;
     }
-    if (inverse >= divisor) {
-        inverse -= divisor;
+    if (inverse >= modulusMagnitude) {
+        inverse -= modulusMagnitude;
     }
     return static_cast<Number>(inverse);
 }
 
 Number modularInverse(Number integer, Number modulus) {
-    return modularInverse(integer, modulus, std::cout);
+    return modularInverse(integer, modulus, standardOutput());
 }
+
+}  // namespace modinv

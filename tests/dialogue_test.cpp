@@ -8,26 +8,20 @@
 
 #include <array>
 #include <cstddef>
-#include <ios>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "stream_models.h"
+#include "memory_console.h"
 
 namespace {
+
+using modinv::Number;
+using modinv::runDialogue;
 
 constexpr std::string_view kGreeting =
     "Main(): This program obtains a Natural number modulus and a non-zero integer from the user "
     "and calculates the multiplicative inverse of the integer mod the modulus.\n\n";
-
-// Names the cause of a failure as a system would; which stream failed shows in
-// the words.
-std::string causeOf(const std::ios& failed) {
-    return dynamic_cast<const Display*>(failed.rdbuf()) != nullptr ? "No space left on device"
-                                                                   : "Input/output error";
-}
 
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() &&
@@ -37,11 +31,9 @@ bool endsWith(std::string_view text, std::string_view end) {
 TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
     Display display;
     Keyboard keyboard({"26\n", "-19\n", "\n"}, display);
-    std::istream input(&keyboard);
-    std::ostream output(&display);
-    std::ostringstream errors;
+    Display errors;
 
-    EXPECT_EQ(runDialogue(input, output, errors, causeOf), 0);
+    EXPECT_EQ(runDialogue(keyboard, display, errors), 0);
 
     const std::vector<std::string> prompts = {
         "Enter the modulus (a Natural number): ", "Enter the number: ", "Press Enter..."};
@@ -65,7 +57,7 @@ TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
                   "\n"
                   "Press Enter...\n");
     EXPECT_EQ(display.unflushed, "");
-    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(errors.accepted, "");
 }
 
 // The computation's reason for there being no inverse goes to the dialogue's
@@ -73,11 +65,9 @@ TEST(Dialogue, ShowsEachPromptBeforeItWaitsForTheUser) {
 TEST(Dialogue, WritesTheReasonForNoInverseOnItsOwnOutput) {
     Display display;
     Keyboard keyboard({"26\n", "26\n", "\n"}, display);
-    std::istream input(&keyboard);
-    std::ostream output(&display);
-    std::ostringstream errors;
+    Display errors;
 
-    EXPECT_EQ(runDialogue(input, output, errors, causeOf), 0);
+    EXPECT_EQ(runDialogue(keyboard, display, errors), 0);
     EXPECT_TRUE(endsWith(display.shown,
                          "Enter the number: \n"
                          "modularInverse(): arguments are not relatively prime. Cannot take "
@@ -147,11 +137,11 @@ TEST(Dialogue, TellsTheWatcherThePairItInverts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        std::istringstream input(c.typed);
-        std::ostringstream output;
-        std::ostringstream errors;
+        Display display;
+        Keyboard keyboard({c.typed}, display);
+        Display errors;
         std::vector<std::array<Number, 3>> told;
-        runDialogue(input, output, errors, causeOf, {},
+        runDialogue(keyboard, display, errors,
                     [&told](Number entered, Number integer, Number modulus) {
                         told.push_back({entered, integer, modulus});
                     });
@@ -162,11 +152,11 @@ TEST(Dialogue, TellsTheWatcherThePairItInverts) {
 TEST(Dialogue, ComesToAnEndOnAnyInput) {
     for (const HostileInput& hostile : hostileInputs()) {
         SCOPED_TRACE(hostile.name);
-        std::istringstream input(hostile.input);
-        std::ostringstream output;
-        std::ostringstream errors;
-        EXPECT_EQ(runDialogue(input, output, errors, causeOf), hostile.status);
-        const std::string transcript = output.str();
+        Display display;
+        Keyboard keyboard({hostile.input}, display);
+        Display errors;
+        EXPECT_EQ(runDialogue(keyboard, display, errors), hostile.status);
+        const std::string& transcript = display.accepted;
         EXPECT_EQ(countOf(transcript, kBadEntry), hostile.badEntries);
         EXPECT_TRUE(endsWith(transcript, hostile.transcriptEnd))
             << transcript.substr(transcript.size() > 200 ? transcript.size() - 200 : 0);
@@ -199,11 +189,9 @@ struct Outcome {
 Outcome runWithDisplayFailingFrom(const Script& script, std::size_t failingByte) {
     Display display(failingByte);
     Keyboard keyboard(script.lines, display);
-    std::istream input(&keyboard);
-    std::ostream output(&display);
-    std::ostringstream errors;
-    const int status = runDialogue(input, output, errors, causeOf);
-    return {status, display.accepted, errors.str(), keyboard.readsAfterDisplayFailed};
+    Display errors;
+    const int status = runDialogue(keyboard, display, errors);
+    return {status, display.accepted, errors.accepted, keyboard.readsAfterDisplayFailed};
 }
 
 // Whatever byte the display refuses, the dialogue stops there: it reads
@@ -230,25 +218,6 @@ TEST(DialogueFailure, StopsAtOnceWhenTheDisplayFailsAtAnyByte) {
     }
 }
 
-// Standard error as a terminal shared with other programs sees it: each write
-// is a piece that another program's output could land between.
-class WriteRecorder : public std::streambuf {
-  public:
-    std::vector<std::string> writes;
-
-  protected:
-    int_type overflow(int_type character) override {
-        if (!traits_type::eq_int_type(character, traits_type::eof())) {
-            writes.emplace_back(1, traits_type::to_char_type(character));
-        }
-        return traits_type::not_eof(character);
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        writes.emplace_back(text, static_cast<std::size_t>(count));
-        return count;
-    }
-};
-
 struct Closing {
     const char* name;
     std::vector<std::string> lines;
@@ -266,6 +235,8 @@ struct Closing {
 TEST(DialogueFailure, ClosesTheOutputAndReportsAFailedClose) {
     const std::string closeFailed =
         "Main(): The output could not be written: No space left on device.\n";
+    // Standard error as a terminal shared with other programs sees it: each
+    // write is a piece that another program's output could land between.
     constexpr std::size_t whole = Display::kNeverFails;
     const std::vector<Closing> closings = {
         {"completed, closed", {"26\n", "-19\n", "\n"}, whole, true, 0, 1, {}},
@@ -282,21 +253,13 @@ TEST(DialogueFailure, ClosesTheOutputAndReportsAFailedClose) {
     };
     for (const Closing& closing : closings) {
         SCOPED_TRACE(closing.name);
-        Display display(closing.failingByte);
+        Display display(closing.failingByte, !closing.closes);
         Keyboard keyboard(closing.lines, display);
-        std::istream input(&keyboard);
-        std::ostream output(&display);
-        WriteRecorder recorder;
-        std::ostream errors(&recorder);
-        int closes = 0;
-        const auto closeOutput = [&closes, &closing] {
-            ++closes;
-            return closing.closes;
-        };
+        Display errors;
 
-        EXPECT_EQ(runDialogue(input, output, errors, causeOf, closeOutput), closing.status);
-        EXPECT_EQ(closes, closing.expectedCloses);
-        EXPECT_EQ(recorder.writes, closing.errorWrites);
+        EXPECT_EQ(runDialogue(keyboard, display, errors), closing.status);
+        EXPECT_EQ(display.closes, closing.expectedCloses);
+        EXPECT_EQ(errors.writes, closing.errorWrites);
     }
 }
 
@@ -319,20 +282,14 @@ TEST(DialogueFailure, ReportsAReadErrorWhereverItComes) {
     };
     for (const ReadError& readError : readErrors) {
         SCOPED_TRACE(readError.name);
-        Display display;
+        const bool closeFails = true;
+        Display display(Display::kNeverFails, closeFails);
         Keyboard keyboard(readError.lines, display, Keyboard::Ending::readError);
-        std::istream input(&keyboard);
-        std::ostream output(&display);
-        std::ostringstream errors;
-        int closes = 0;
-        const auto failingClose = [&closes] {
-            ++closes;
-            return false;
-        };
+        Display errors;
 
-        EXPECT_EQ(runDialogue(input, output, errors, causeOf, failingClose), 2);
-        EXPECT_EQ(errors.str(), "Main(): The input could not be read: Input/output error.\n");
-        EXPECT_EQ(closes, 0);
+        EXPECT_EQ(runDialogue(keyboard, display, errors), 2);
+        EXPECT_EQ(errors.accepted, "Main(): The input could not be read: Input/output error.\n");
+        EXPECT_EQ(display.closes, 0);
         EXPECT_TRUE(endsWith(display.shown, readError.transcriptEnd)) << display.shown;
         EXPECT_EQ(display.unflushed, "");
     }

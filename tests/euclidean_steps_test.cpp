@@ -11,8 +11,11 @@
 #include <numeric>
 #include <ostream>
 #include <random>
-#include <sstream>
 #include <vector>
+
+#include "memory_console.h"
+
+namespace modinv {
 
 // Where GoogleTest finds them for the rows' comparisons and messages.
 bool operator==(const EuclideanRow& a, const EuclideanRow& b) {
@@ -26,13 +29,21 @@ std::ostream& operator<<(std::ostream& out, const EuclideanRow& row) {
                << ", " << row.integerCoefficient << "}";
 }
 
+}  // namespace modinv
+
 namespace {
+
+using modinv::EuclideanRow;
+using modinv::EuclideanSteps;
+using modinv::euclideanSteps;
+using modinv::InverseOutcome;
+using modinv::Number;
 
 constexpr Number kMax = std::numeric_limits<Number>::max();
 
 Number inverseOf(Number integer, Number modulus) {
-    std::ostringstream messages;
-    return modularInverse(integer, modulus, messages);
+    Display messages;
+    return modinv::modularInverse(integer, modulus, messages);
 }
 
 // Every row expresses its remainder through the pair, each division is one

@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <numeric>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "memory_console.h"
+
 namespace {
+
+using modinv::modularInverse;
+using modinv::Number;
 
 constexpr Number kMax = std::numeric_limits<Number>::max();
 constexpr Number kMin = std::numeric_limits<Number>::min();
@@ -32,9 +35,9 @@ struct Outcome {
 };
 
 Outcome inverseOf(Number integer, Number modulus) {
-    std::ostringstream messages;
+    Display messages;
     const Number result = modularInverse(integer, modulus, messages);
-    return {result, messages.str()};
+    return {result, messages.accepted};
 }
 
 struct KnownCase {
@@ -207,7 +210,6 @@ std::vector<Number> inversesByTrial(Number modulus) {
 }
 
 TEST(ModularInverse, AgreesWithTrialForEverySmallModulusAndInteger) {
-    std::ostringstream messages;
     for (Number modulus = 1; modulus <= 2048; ++modulus) {
         const std::vector<Number> inverses = inversesByTrial(modulus);
         for (Number integer = 0; integer <= modulus; ++integer) {
@@ -219,11 +221,10 @@ TEST(ModularInverse, AgreesWithTrialForEverySmallModulusAndInteger) {
             } else if (expected == 0 && modulus > 1) {
                 expectedMessages = kNotCoprime;
             }
-            messages.str("");
-            const Number result = modularInverse(integer, modulus, messages);
-            if (result != expected || messages.str() != expectedMessages) {
+            const auto [result, messages] = inverseOf(integer, modulus);
+            if (result != expected || messages != expectedMessages) {
                 ADD_FAILURE() << "modularInverse(" << integer << ", " << modulus << ") gave "
-                              << result << " and \"" << messages.str() << "\", not " << expected
+                              << result << " and \"" << messages << "\", not " << expected
                               << " and \"" << expectedMessages << "\"";
                 return;
             }
@@ -232,23 +233,13 @@ TEST(ModularInverse, AgreesWithTrialForEverySmallModulusAndInteger) {
 }
 
 TEST(ModularInverse, FlushesEachMessage) {
-    // A stream that only shows what was flushed, as a terminal or pipe does.
-    class FlushRecorder : public std::stringbuf {
-      public:
-        std::string flushed;
-
-      protected:
-        int sync() override {
-            flushed = str();
-            return 0;
-        }
-    } buffer;
-    std::ostream messages(&buffer);
+    Display messages;  // shows only what was flushed, as a terminal or pipe does
     modularInverse(4, 10, messages);
-    EXPECT_EQ(buffer.flushed, kNotCoprime);
+    EXPECT_EQ(messages.shown, kNotCoprime);
+    EXPECT_EQ(messages.unflushed, "");
 }
 
-// Without a stream of its own, the computation writes its messages where the
+// Without an output of its own, the computation writes its messages where the
 // program's dialogue goes: standard output.
 TEST(ModularInverse, WritesItsMessagesToStandardOutputByDefault) {
     struct Case {
@@ -261,12 +252,11 @@ TEST(ModularInverse, WritesItsMessagesToStandardOutputByDefault) {
         {7, 26, 15, kNoMessage}, {4, 10, 0, kNotCoprime}, {0, 5, 0, kZeroArgument}};
     for (const Case& known : cases) {
         SCOPED_TRACE(std::to_string(known.integer) + " mod " + std::to_string(known.modulus));
-        std::ostringstream captured;
-        std::streambuf* const standardOutput = std::cout.rdbuf(captured.rdbuf());
+        testing::internal::CaptureStdout();
         const Number result = modularInverse(known.integer, known.modulus);
-        std::cout.rdbuf(standardOutput);
+        const std::string captured = testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, known.expected);
-        EXPECT_EQ(captured.str(), known.messages);
+        EXPECT_EQ(captured, known.messages);
     }
 }
 

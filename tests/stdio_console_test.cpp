@@ -1,9 +1,9 @@
-// StdioBuffer over C streams that fail where a test says: a write refused at
+// StdioInput and StdioOutput over C streams that fail where a test says: a write refused at
 // a given byte, with a given errno, under every kind of buffering; a close
 // that fails; a read that fails; and every byte value read as itself. The C
 // streams are glibc's fopencookie, so these tests are built only with glibc.
 
-#include "stdio_buffer.h"
+#include "stdio_console.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,16 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <istream>
-#include <ostream>
 #include <string>
 
 #if defined(__GLIBC__)
 #include <sys/types.h>
 
 namespace {
+
+using modinv::Input;
+using modinv::StdioInput;
+using modinv::StdioOutput;
 
 // A file that takes bytes up to `acceptsBytes` and refuses the rest with
 // `error`, part-way through a write if the limit falls inside it; whose close
@@ -106,14 +108,13 @@ WriteOutcome writeLines(FakeFile& file, int buffering) {
         return {false, "", ""};
     }
     EXPECT_EQ(std::setvbuf(stream, nullptr, buffering, BUFSIZ), 0);
-    StdioBuffer buffer(stream);
-    std::ostream output(&buffer);
+    StdioOutput output(stream);
+    bool written = true;
     for (const char* line : kLines) {
-        output << line << '\n' << std::flush;
+        written = output.write(line) && output.write("\n") && output.flush() && written;
     }
-    const bool written = output.good();
-    const bool closed = buffer.close();
-    return {written && closed, file.written, buffer.failure()};
+    const bool closed = output.close();
+    return {written && closed, file.written, output.failure()};
 }
 
 std::string allLines() {
@@ -127,7 +128,7 @@ std::string allLines() {
 // Wherever the file refuses a byte, under any buffering and with any errno
 // (EPERM, 1, included), the failure shows, and its cause is the errno's. A
 // file that takes every byte is written whole, and closed.
-TEST(StdioBuffer, ReportsARefusedByteWithItsCause) {
+TEST(StdioOutput, ReportsARefusedByteWithItsCause) {
     const std::string all = allLines();
     for (const Buffering& buffering : kBufferings) {
         for (const int error : {ENOSPC, EPERM, EIO}) {
@@ -153,27 +154,25 @@ TEST(StdioBuffer, ReportsARefusedByteWithItsCause) {
 
 // Unbuffered, each write reaches the file at once, so a write refused
 // part-way is found in that very write, before anything else is written.
-TEST(StdioBuffer, FindsAWriteRefusedPartWayAtOnce) {
+TEST(StdioOutput, FindsAWriteRefusedPartWayAtOnce) {
     FakeFile file;
     file.acceptsBytes = 10;
     file.error = ENOSPC;
     std::FILE* stream = file.open("w");
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(std::setvbuf(stream, nullptr, _IONBF, 0), 0);
-    StdioBuffer buffer(stream);
-    std::ostream output(&buffer);
+    StdioOutput output(stream);
 
-    output << "Main(): This program obtains";
-    EXPECT_TRUE(output.bad());
+    EXPECT_FALSE(output.write("Main(): This program obtains"));
     EXPECT_EQ(file.written, "Main(): Th");
-    EXPECT_EQ(buffer.failure(), std::strerror(ENOSPC));
-    buffer.close();
+    EXPECT_EQ(output.failure(), std::strerror(ENOSPC));
+    std::fclose(stream);
 }
 
 // Some file systems report a lost write only at the close: that too is a
 // failure, with its cause, though every write was taken. After a refused
 // write, the first cause is the one kept.
-TEST(StdioBuffer, ReportsAFailedClose) {
+TEST(StdioOutput, ReportsAFailedClose) {
     for (const Buffering& buffering : kBufferings) {
         SCOPED_TRACE(buffering.name);
         FakeFile file;
@@ -194,26 +193,24 @@ TEST(StdioBuffer, ReportsAFailedClose) {
 
 // A buffered write that is still pending is written by the close, and a
 // refusal then is the close's failure.
-TEST(StdioBuffer, WritesWhatIsPendingWhenClosed) {
+TEST(StdioOutput, WritesWhatIsPendingWhenClosed) {
     FakeFile file;
     file.acceptsBytes = 3;
     file.error = ENOSPC;
     std::FILE* stream = file.open("w");
     ASSERT_NE(stream, nullptr);
-    StdioBuffer buffer(stream);
-    std::ostream output(&buffer);
-    output << "Press Enter...";
-    ASSERT_TRUE(output.good());
+    StdioOutput output(stream);
+    ASSERT_TRUE(output.write("Press Enter..."));
     EXPECT_EQ(file.written, "");
 
-    EXPECT_FALSE(buffer.close());
+    EXPECT_FALSE(output.close());
     EXPECT_EQ(file.written, "Pre");
-    EXPECT_EQ(buffer.failure(), std::strerror(ENOSPC));
+    EXPECT_EQ(output.failure(), std::strerror(ENOSPC));
 }
 
 // Every byte is read as itself, 0xff too, which must not pass for the end of
 // input; the end is the end, and a read error is an error with its cause.
-TEST(StdioBuffer, ReadsEveryByteAndTellsAnErrorFromTheEnd) {
+TEST(StdioInput, ReadsEveryByteAndTellsAnErrorFromTheEnd) {
     for (const bool readFails : {false, true}) {
         SCOPED_TRACE(readFails ? "then a read error" : "then the end");
         FakeFile file;
@@ -223,17 +220,15 @@ TEST(StdioBuffer, ReadsEveryByteAndTellsAnErrorFromTheEnd) {
         file.readFails = readFails;
         std::FILE* stream = file.open("r");
         ASSERT_NE(stream, nullptr);
-        StdioBuffer buffer(stream);
-        std::istream input(&buffer);
+        StdioInput input(stream);
 
         for (int byte = 0; byte < 256; ++byte) {
             ASSERT_EQ(input.peek(), byte);
             ASSERT_EQ(input.get(), byte);
         }
-        EXPECT_EQ(input.get(), std::istream::traits_type::eof());
-        EXPECT_EQ(input.bad(), readFails);
-        EXPECT_EQ(buffer.failure(), readFails ? std::strerror(EIO) : "unknown error");
-        buffer.close();
+        EXPECT_EQ(input.get(), readFails ? Input::kFailed : Input::kEnd);
+        EXPECT_EQ(input.failure(), readFails ? std::strerror(EIO) : "");
+        std::fclose(stream);
     }
 }
 
