@@ -6,6 +6,8 @@ format, at its best compression) and then written in base64: page.js
 inflates it with the browser's own DecompressionStream, and the page is half
 the size that the module as it is would make it.
 
+The page's own script comes minified, as the closure compiler leaves it.
+
 Usage: make_page.py --version VERSION --module MODULE_JS --wasm MODULE_WASM
                     PAGE_HTML PAGE_CSS PAGE_JS OUTPUT
 """
@@ -13,6 +15,7 @@ Usage: make_page.py --version VERSION --module MODULE_JS --wasm MODULE_WASM
 import argparse
 import base64
 import hashlib
+import re
 import zlib
 
 
@@ -57,17 +60,21 @@ def main():
         ]
     )
     page = read(arguments.html)
-    for placeholder, text in (
-        ("@CONTENT_SECURITY_POLICY@", policy),
-        ("@VERSION@", arguments.version),
-        ("@STYLE@", style),
-        ("@MODULE_CODE@", module_code),
-        ("@MODULE_SCRIPT@", module),
-        ("@PAGE_SCRIPT@", page_script),
-    ):
+    texts = {
+        "@CONTENT_SECURITY_POLICY@": policy,
+        "@VERSION@": arguments.version,
+        "@STYLE@": style,
+        "@MODULE_CODE@": module_code,
+        "@MODULE_SCRIPT@": module,
+        "@PAGE_SCRIPT@": page_script,
+    }
+    for placeholder in texts:
         if placeholder not in page:
             raise SystemExit(f"make_page.py: {arguments.html} has no {placeholder}")
-        page = page.replace(placeholder, text)
+    # In one pass, so that a text put in is never searched for the others: a
+    # script may well hold "@PAGE_SCRIPT@", and its hash must stay its own.
+    placeholders = re.compile("|".join(re.escape(placeholder) for placeholder in texts))
+    page = placeholders.sub(lambda found: texts[found.group(0)], page)
     with open(arguments.output, "w", encoding="utf-8", newline="\n") as file:
         file.write(page)
 

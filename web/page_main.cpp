@@ -5,14 +5,15 @@
 // inverse.
 #include <emscripten.h>
 
-#include <array>
-#include <iostream>
-#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console_io.h"
 #include "dialogue.h"
 #include "euclidean_steps.h"
+
+namespace modinv {
 
 namespace {
 
@@ -67,60 +68,58 @@ void showStepsOf(Number entered, Number integer, Number modulus) {
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
-// The user's entries, as the page sends them.
-class EntryLine : public std::streambuf {
+// The user's entries, as the page sends them. The page's queue never fails:
+// an empty entry is the end of the input.
+class EntryLine : public Input {
   protected:
-    int_type underflow() override {
-        const int count = pageRead(buffer_.data(), static_cast<int>(buffer_.size()));
-        if (count <= 0) {
-            return traits_type::eof();
+    int readCharacter() override {
+        if (at_ == entry_.size()) {
+            entry_.resize(kCapacity);
+            entry_.resize(static_cast<std::size_t>(pageRead(entry_.data(), kCapacity)));
+            at_ = 0;
+            if (entry_.empty()) {
+                return kEnd;
+            }
         }
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + count);
-        return traits_type::to_int_type(buffer_[0]);
+        return static_cast<unsigned char>(entry_[at_++]);
     }
 
   private:
-    std::array<char, 4096> buffer_{};
+    static constexpr int kCapacity = 4096;
+
+    std::string entry_;
+    std::size_t at_ = 0;
 };
 
 // The screen, which takes every byte; what is written reaches it at a flush.
-class Screen : public std::streambuf {
+class Screen : public Output {
   public:
-    explicit Screen(int stream) : stream_(stream) { resetPutArea(); }
+    explicit Screen(int stream) : stream_(stream) {}
 
   protected:
-    int_type overflow(int_type character) override {
-        sync();
-        if (!traits_type::eq_int_type(character, traits_type::eof())) {
-            sputc(traits_type::to_char_type(character));
-        }
-        return traits_type::not_eof(character);
+    bool writeText(std::string_view text) override {
+        pending_ += text;
+        return true;
     }
-
-    int sync() override {
-        pageWrite(stream_, pbase(), static_cast<int>(pptr() - pbase()));
-        resetPutArea();
-        return 0;
+    bool flushText() override {
+        pageWrite(stream_, pending_.data(), static_cast<int>(pending_.size()));
+        pending_.clear();
+        return true;
     }
 
   private:
-    void resetPutArea() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
-
     int stream_;
-    std::array<char, 1024> buffer_{};
+    std::string pending_;
 };
 
 }  // namespace
 
+}  // namespace modinv
+
 // One run of the dialogue, from the greeting to its exit status.
 extern "C" EMSCRIPTEN_KEEPALIVE int modinv_run() {
-    EntryLine entries;
-    Screen screen(kStandardOutput);
-    Screen errorLines(kStandardError);
-    std::istream input(&entries);
-    std::ostream output(&screen);
-    std::ostream errors(&errorLines);
-    // The page takes every write and every read, so neither stream fails.
-    const FailureCause causeOf = [](const std::ios& /*failed*/) { return std::string(); };
-    return runDialogue(input, output, errors, causeOf, {}, showStepsOf);
+    modinv::EntryLine entries;
+    modinv::Screen screen(modinv::kStandardOutput);
+    modinv::Screen errors(modinv::kStandardError);
+    return modinv::runDialogue(entries, screen, errors, modinv::showStepsOf);
 }

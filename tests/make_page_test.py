@@ -1,0 +1,76 @@
+"""Checks web/make_page.py on parts of its own: whatever the parts hold, the
+placeholders among them too, each lands in the page as it is, and the page's
+Content-Security-Policy lets exactly its own style and scripts run, by the
+hashes of the texts that the page holds.
+
+Usage: make_page_test.py
+"""
+
+import base64
+import hashlib
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+import zlib
+
+MAKE_PAGE = pathlib.Path(__file__).resolve().parent.parent / "web" / "make_page.py"
+HTML = (
+    '<meta http-equiv="Content-Security-Policy" content="@CONTENT_SECURITY_POLICY@">'
+    "<title>@VERSION@</title><style>@STYLE@</style>"
+    '<script id="module-code" type="application/octet-stream">@MODULE_CODE@</script>'
+    "<script>@MODULE_SCRIPT@</script><script>@PAGE_SCRIPT@</script>"
+)
+# Each part names the placeholders of the others, as a script that writes
+# pages, or merely mentions them, may.
+PARTS = {
+    "css": "p::after { content: '@PAGE_SCRIPT@ @VERSION@'; }",
+    "module": 'var m = "@STYLE@ @PAGE_SCRIPT@";',
+    "js": 'var s = "@MODULE_SCRIPT@ @CONTENT_SECURITY_POLICY@ @PAGE_SCRIPT@";',
+}
+WASM = b"\0asm\1\0\0\0 @VERSION@"
+
+
+def source_hash(text):
+    return "sha256-" + base64.b64encode(hashlib.sha256(text.encode()).digest()).decode()
+
+
+def make_page(folder):
+    paths = {name: folder / name for name in ("page.html", "page.css", "module.js", "page.js")}
+    paths["page.html"].write_text(HTML)
+    paths["page.css"].write_text(PARTS["css"])
+    paths["module.js"].write_text(PARTS["module"])
+    paths["page.js"].write_text(PARTS["js"])
+    (folder / "module.wasm").write_bytes(WASM)
+    output = folder / "page.out.html"
+    subprocess.run(
+        [sys.executable, MAKE_PAGE, "--version", "9.8.7", "--module", paths["module.js"]]
+        + ["--wasm", folder / "module.wasm", paths["page.html"], paths["page.css"]]
+        + [paths["page.js"], output],
+        check=True,
+    )
+    return output.read_text()
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="modinv-make-page-") as folder:
+        page = make_page(pathlib.Path(folder))
+    policy = re.search(r'content="([^"]*)"', page).group(1)
+    style = re.search(r"<style>(.*?)</style>", page, re.S).group(1)
+    code, module, script = re.findall(r"<script[^>]*>(.*?)</script>", page, re.S)
+    assert style == PARTS["css"], f"the style changed on its way in: {style!r}"
+    assert module == PARTS["module"], f"the module's script changed: {module!r}"
+    assert script == PARTS["js"], f"the page's script changed: {script!r}"
+    assert zlib.decompress(base64.b64decode(code)) == WASM, "the module is not the one given"
+    assert "<title>9.8.7</title>" in page, "the version is not in the title"
+    directives = dict(part.strip().split(" ", 1) for part in policy.split(";"))
+    scripts = f"'{source_hash(module)}' '{source_hash(script)}' 'wasm-unsafe-eval'"
+    assert directives["script-src"] == scripts, f"script-src: {directives['script-src']}"
+    assert directives["style-src"] == f"'{source_hash(style)}'", "style-src is not the style's"
+    print("every part landed as it is, and the policy holds the hashes of the page's own")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
