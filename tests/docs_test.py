@@ -300,6 +300,30 @@ def check_markdown(checker, path):
     checker.quotations(where, double_quoted(prose))
     checker.no_minus_signs(where, text)
     check_pages_shown(checker, path, text)
+    check_cmake_promised(checker, path, text)
+
+
+def check_cmake_promised(checker, path, text):
+    """The README's "CMake X or later" is the minimum that the build declares,
+    and one that it has been tried on: the version tried has that minimum's
+    major and minor numbers."""
+    promised = re.search(r"CMake (\d+\.\d+) or later", text)
+    if not promised:
+        return
+    tried = re.search(r"Tried\s+are .*?CMake (\d+\.\d+)\.\d+", text, flags=re.DOTALL)
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt"), encoding="utf-8") as file:
+        declared = re.search(r"cmake_minimum_required\(VERSION (\d+\.\d+)", file.read())
+    where = os.path.basename(path)
+    checker.compare(
+        f"{where}: the CMake promised is CMakeLists.txt's minimum",
+        declared.group(1),
+        promised.group(1),
+    )
+    checker.compare(
+        f"{where}: the CMake minimum is the one tried",
+        tried.group(1) if tried else "no version tried",
+        promised.group(1),
+    )
 
 
 def check_packages(checker, path):
