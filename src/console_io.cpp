@@ -1,8 +1,17 @@
 #include "console_io.h"
 
-#include <utility>
-
 namespace modinv {
+
+namespace {
+
+// The first cause is the one kept: any later failure follows from it.
+void keepFirstCause(std::string& kept, std::string_view cause) {
+    if (kept.empty()) {
+        kept = cause.empty() ? "unknown error" : cause;
+    }
+}
+
+}  // namespace
 
 int Input::peek() {
     if (next_ == kNothingPeeked) {
@@ -20,10 +29,8 @@ int Input::get() {
     return character;
 }
 
-int Input::fail(std::string cause) {
-    if (failure_.empty()) {
-        failure_ = cause.empty() ? "unknown error" : std::move(cause);
-    }
+int Input::fail(std::string_view cause) {
+    keepFirstCause(failure_, cause);
     return kFailed;
 }
 
@@ -39,10 +46,8 @@ bool Output::close() {
     return closeTarget();
 }
 
-bool Output::fail(std::string cause) {
-    if (failure_.empty()) {
-        failure_ = cause.empty() ? "unknown error" : std::move(cause);
-    }
+bool Output::fail(std::string_view cause) {
+    keepFirstCause(failure_, cause);
     return false;
 }
 

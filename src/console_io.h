@@ -37,7 +37,7 @@ class Input {
     virtual int readCharacter() = 0;
 
     // Keeps `cause` as the reason for the failure; returns kFailed.
-    int fail(std::string cause);
+    int fail(std::string_view cause);
 
   private:
     static constexpr int kNothingPeeked = -3;
@@ -79,7 +79,7 @@ class Output {
 
     // Keeps `cause` as the reason for the failure, unless an earlier one is
     // kept already; returns false.
-    bool fail(std::string cause);
+    bool fail(std::string_view cause);
 
   private:
     bool isOpen() const { return !closed_ && !hasFailed(); }

@@ -1,7 +1,9 @@
 #include "dialogue.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -74,12 +76,20 @@ void dropRestOfLine(Input& input) {
     }
 }
 
-// A Number in plain decimal, with a minus sign when negative.
-std::string decimal(Number value) {
-    char digits[12];  // "-2147483648" and room to spare
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    return std::string(digits, end.ptr);
-}
+// A Number in plain decimal, with a minus sign when negative, held without
+// an allocation for as long as the write that takes it.
+class Decimal {
+  public:
+    explicit Decimal(Number value)
+        : length_(static_cast<std::size_t>(
+              std::to_chars(digits_, digits_ + sizeof digits_, value).ptr - digits_)) {}
+
+    operator std::string_view() const { return {digits_, length_}; }
+
+  private:
+    char digits_[12];  // "-2147483648" and room to spare
+    std::size_t length_;
+};
 
 // One run of the dialogue on its input and two outputs. Each step that writes
 // ends by flushing and says whether the output took it; each read says
@@ -132,13 +142,13 @@ class Dialogue {
 
     int reportStop() {
         if (stop_ == Stop::inputEnded) {
-            report(std::string("Main(): The input ended before ") + awaited_ + " was entered.");
+            report({"Main(): The input ended before ", awaited_, " was entered."});
             return kInputEnded;
         }
         if (stop_ == Stop::inputFailed) {
-            report("Main(): The input could not be read: " + input_.failure() + ".");
+            report({"Main(): The input could not be read: ", input_.failure(), "."});
         } else {
-            report("Main(): The output could not be written: " + output_.failure() + ".");
+            report({"Main(): The output could not be written: ", output_.failure(), "."});
         }
         return kStreamFailed;
     }
@@ -146,7 +156,11 @@ class Dialogue {
     // One write of the whole line, so that nothing else written to the same
     // terminal can land inside it. Should that fail too, nothing is left to
     // tell it to.
-    void report(std::string line) {
+    void report(std::initializer_list<std::string_view> parts) {
+        std::string line;
+        for (const std::string_view part : parts) {
+            line += part;
+        }
         line += '\n';
         errors_.write(line);
         errors_.flush();
@@ -213,7 +227,7 @@ class Dialogue {
                 }
             }
         }
-        return write("OK, the modulus entered was: ") && write(decimal(modulus_)) && write(".") &&
+        return write("OK, the modulus entered was: ") && write(Decimal(modulus_)) && write(".") &&
                endLine() && endLine();
     }
 
@@ -255,7 +269,7 @@ class Dialogue {
         if (integer_ < 0) {
             integer_ += modulus_;
         }
-        return write("reduced to: ") && write(decimal(integer_)) && write(".") && endLine();
+        return write("reduced to: ") && write(Decimal(integer_)) && write(".") && endLine();
     }
 
     // modularInverse flushes any message line it writes, and the output keeps
@@ -270,7 +284,7 @@ class Dialogue {
         const Number inverse = modularInverse(integer_, modulus_, output_);
         return endLine() &&
                write("Main(): The calculated multiplicative inverse of the number is: ") &&
-               write(inverse == 0 ? std::string("invalid (zero returned)") : decimal(inverse)) &&
+               (inverse == 0 ? write("invalid (zero returned)") : write(Decimal(inverse))) &&
                write(".") && endLine() && endLine();
     }
 

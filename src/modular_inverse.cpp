@@ -1,7 +1,5 @@
 #include "modular_inverse.h"
 
-#include <string>
-
 #include "stdio_console.h"
 
 namespace modinv {
@@ -10,7 +8,9 @@ namespace {
 
 // One line, flushed; whether the output took it is the caller's to check.
 void writeFailure(Output& messages, const char* reason) {
-    messages.write(std::string("modularInverse(): ") + reason + " Cannot take inverse.\n");
+    messages.write("modularInverse(): ");
+    messages.write(reason);
+    messages.write(" Cannot take inverse.\n");
     messages.flush();
 }
 

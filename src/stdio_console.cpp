@@ -2,14 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 
 namespace modinv {
 
 namespace {
 
 // The system's words for an errno, or none where the C library set no errno.
-std::string causeOf(int error) { return error != 0 ? std::strerror(error) : ""; }
+const char* causeOf(int error) { return error != 0 ? std::strerror(error) : ""; }
 
 }  // namespace
 

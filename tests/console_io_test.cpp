@@ -127,4 +127,23 @@ TEST(Output, PassesNothingOnAfterAFailureOrTheClose) {
     }
 }
 
+// A close that flushes first, as a file's does, can fail twice; the first
+// cause is the one the user is told, since the second follows from it.
+class FailingFlushThenClose : public Output {
+  protected:
+    bool writeText(std::string_view /*text*/) override { return true; }
+    bool flushText() override { return fail("No space left on device"); }
+    bool closeTarget() override {
+        flushText();
+        return fail("Bad file descriptor");
+    }
+};
+
+TEST(Output, KeepsTheFirstCauseOfOneCall) {
+    FailingFlushThenClose output;
+    EXPECT_TRUE(output.write("a"));
+    EXPECT_FALSE(output.close());
+    EXPECT_EQ(output.failure(), "No space left on device");
+}
+
 }  // namespace
