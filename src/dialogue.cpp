@@ -76,21 +76,6 @@ void dropRestOfLine(Input& input) {
     }
 }
 
-// A Number in plain decimal, with a minus sign when negative, held without
-// an allocation for as long as the write that takes it.
-class Decimal {
-  public:
-    explicit Decimal(Number value)
-        : length_(static_cast<std::size_t>(
-              std::to_chars(digits_, digits_ + sizeof digits_, value).ptr - digits_)) {}
-
-    operator std::string_view() const { return {digits_, length_}; }
-
-  private:
-    char digits_[12];  // "-2147483648" and room to spare
-    std::size_t length_;
-};
-
 // One run of the dialogue on its input and two outputs. Each step that writes
 // ends by flushing and says whether the output took it; each read says
 // whether the input could be read. A step that fails notes why the dialogue
@@ -120,6 +105,12 @@ class Dialogue {
     bool flush() { return output_.flush() || stop(Stop::outputFailed); }
     bool closeOutput() { return output_.close() || stop(Stop::outputFailed); }
     bool endLine() { return write("\n") && flush(); }
+    // In plain decimal, with a minus sign when negative.
+    bool writeNumber(Number value) {
+        char digits[12];  // "-2147483648" and room to spare
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+        return write(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+    }
     bool writeLine(std::string_view text) { return write(text) && endLine(); }
 
     // Every read answers a prompt on the open line. As at the end of input, that
@@ -227,7 +218,7 @@ class Dialogue {
                 }
             }
         }
-        return write("OK, the modulus entered was: ") && write(Decimal(modulus_)) && write(".") &&
+        return write("OK, the modulus entered was: ") && writeNumber(modulus_) && write(".") &&
                endLine() && endLine();
     }
 
@@ -269,7 +260,7 @@ class Dialogue {
         if (integer_ < 0) {
             integer_ += modulus_;
         }
-        return write("reduced to: ") && write(Decimal(integer_)) && write(".") && endLine();
+        return write("reduced to: ") && writeNumber(integer_) && write(".") && endLine();
     }
 
     // modularInverse flushes any message line it writes, and the output keeps
@@ -284,7 +275,7 @@ class Dialogue {
         const Number inverse = modularInverse(integer_, modulus_, output_);
         return endLine() &&
                write("Main(): The calculated multiplicative inverse of the number is: ") &&
-               (inverse == 0 ? write("invalid (zero returned)") : write(Decimal(inverse))) &&
+               (inverse == 0 ? write("invalid (zero returned)") : writeNumber(inverse)) &&
                write(".") && endLine() && endLine();
     }
 
