@@ -19,8 +19,12 @@
 
 #include "dialogue.h"
 #include "memory_console.h"
+#include "test_support.h"
 
 namespace {
+
+using modinv::test::countOf;
+using modinv::test::kBadEntry;
 
 void check(bool holds, const char* what) {
     if (!holds) {
@@ -29,8 +33,6 @@ void check(bool holds, const char* what) {
     }
 }
 
-constexpr std::string_view kBadEntry =
-    "The entry is not a whole number from -2147483648 to 2147483647.\n";
 constexpr std::string_view kReduced = "reduced to: ";
 constexpr std::string_view kResult =
     "Main(): The calculated multiplicative inverse of the number is: ";
@@ -125,14 +127,6 @@ Prediction predict(const std::string& input) {
     }
     prediction.badEntries = entries.badEntries;
     return prediction;
-}
-
-std::size_t countOf(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 // The number printed after `label`, up to the "." that ends it.

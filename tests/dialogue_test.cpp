@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "memory_console.h"
+#include "test_support.h"
 
 namespace {
 
 using modinv::Number;
 using modinv::runDialogue;
+using modinv::test::countOf;
+using modinv::test::kBadEntry;
 
 constexpr std::string_view kGreeting =
     "Main(): This program obtains a Natural number modulus and a non-zero integer from the user "
@@ -80,14 +83,6 @@ TEST(Dialogue, WritesTheReasonForNoInverseOnItsOwnOutput) {
         << display.shown;
 }
 
-std::size_t countOf(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 struct HostileInput {
     const char* name;
     std::string input;
@@ -96,8 +91,6 @@ struct HostileInput {
     const char* transcriptEnd;
 };
 
-constexpr std::string_view kBadEntry =
-    "The entry is not a whole number from -2147483648 to 2147483647.\n";
 const char* const kInverseOf7Mod26 =
     "Main(): The calculated multiplicative inverse of the number is: 15.\n\nPress Enter...\n";
 const char* const kEndBeforeModulus = "Enter the modulus (a Natural number): \n";

@@ -13,7 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "memory_console.h"
+#include "random_seed.h"
+#include "test_support.h"
 
 namespace modinv {
 
@@ -41,11 +42,6 @@ using modinv::Number;
 
 constexpr Number kMax = std::numeric_limits<Number>::max();
 
-Number inverseOf(Number integer, Number modulus) {
-    Display messages;
-    return modinv::modularInverse(integer, modulus, messages);
-}
-
 // Every row expresses its remainder through the pair, each division is one
 // (the remainder below the divisor), the rows end at the first 0, and the
 // inverse and the outcome are those of the computation itself.
@@ -71,7 +67,7 @@ void expectStepsHold(Number integer, Number modulus) {
     }
     EXPECT_EQ(steps.greatestCommonDivisor, std::gcd(integer, modulus));
     EXPECT_EQ(steps.greatestCommonDivisor, steps.rows[steps.rows.size() - 2].remainder);
-    EXPECT_EQ(steps.inverse, inverseOf(integer, modulus));
+    EXPECT_EQ(steps.inverse, modinv::test::callModularInverse(integer, modulus).result);
     EXPECT_EQ(steps.outcome == InverseOutcome::found, steps.inverse != 0);
 }
 
@@ -126,12 +122,10 @@ TEST(EuclideanSteps, HoldForTheLimitsAndTheLongestChain) {
 }
 
 TEST(EuclideanSteps, HoldForRandomPairsAsTheDialogueGivesThem) {
-    const int given = GTEST_FLAG_GET(random_seed);
-    std::random_device device;
-    const int seed = given != 0 ? given : std::uniform_int_distribution<int>(1, 99999)(device);
+    const int seed = modinv::test::randomSeed();
     SCOPED_TRACE(testing::Message() << "rerun with --gtest_random_seed=" << seed);
-    std::mt19937_64 random(static_cast<std::uint64_t>(seed));
-    for (int trial = 0; trial < 1000; ++trial) {
+    std::mt19937_64 random = modinv::test::seeded(seed);
+    for (int trial = 0; trial < 1000 && !HasFailure(); ++trial) {
         const auto bits = std::uniform_int_distribution<int>(1, 31)(random);
         const auto modulus = std::max<Number>(1, static_cast<Number>(random() >> (64 - bits)));
         // From 0 up to the modulus itself, as the dialogue passes them on.

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "memory_console.h"
+#include "random_seed.h"
+#include "test_support.h"
 
 namespace {
 
@@ -29,16 +30,8 @@ constexpr std::string_view kNotCoprime =
     "modularInverse(): arguments are not relatively prime. Cannot take inverse.\n";
 constexpr std::string_view kNoMessage;
 
-struct Outcome {
-    Number result;
-    std::string messages;
-};
-
-Outcome inverseOf(Number integer, Number modulus) {
-    Display messages;
-    const Number result = modularInverse(integer, modulus, messages);
-    return {result, messages.accepted};
-}
+using Outcome = modinv::test::InverseCall;
+using modinv::test::callModularInverse;
 
 struct KnownCase {
     Number integer;
@@ -101,7 +94,7 @@ TEST(ModularInverse, GivesKnownAnswersAndMessages) {
     for (const KnownCase& known : kKnownCases) {
         SCOPED_TRACE(testing::Message()
                      << "modularInverse(" << known.integer << ", " << known.modulus << ")");
-        const Outcome outcome = inverseOf(known.integer, known.modulus);
+        const Outcome outcome = callModularInverse(known.integer, known.modulus);
         EXPECT_EQ(outcome.result, known.expected);
         EXPECT_EQ(outcome.messages, known.messages);
     }
@@ -111,7 +104,7 @@ TEST(ModularInverse, GivesKnownAnswersAndMessages) {
 // std::gcd rather than the function's own loop.
 void expectContractHolds(Number integer, Number modulus) {
     SCOPED_TRACE(testing::Message() << "modularInverse(" << integer << ", " << modulus << ")");
-    const Outcome outcome = inverseOf(integer, modulus);
+    const Outcome outcome = callModularInverse(integer, modulus);
     const std::int64_t divisor = modulus < 0 ? -std::int64_t{modulus} : modulus;
     if (divisor == 0) {
         EXPECT_EQ(outcome.result, 0);
@@ -152,25 +145,24 @@ TEST(ModularInverse, HoldsItsContractForBoundaryPairs) {
     for (const Number integer : values) {
         for (const Number modulus : values) {
             expectContractHolds(integer, modulus);
+            if (HasFailure()) {
+                return;  // the first pair that breaks it is enough to read
+            }
         }
     }
 }
 
 TEST(ModularInverse, HoldsItsContractForRandomPairsOfEverySize) {
-    // A new seed each run widens the search, unless GoogleTest's is given:
-    // the trace names it, and --gtest_random_seed=SEED reruns a failure.
-    const int given = GTEST_FLAG_GET(random_seed);
-    std::random_device device;
-    const int seed = given != 0 ? given : std::uniform_int_distribution<int>(1, 99999)(device);
+    const int seed = modinv::test::randomSeed();
     SCOPED_TRACE(testing::Message() << "rerun with --gtest_random_seed=" << seed);
-    std::mt19937_64 random(static_cast<std::uint64_t>(seed));
+    std::mt19937_64 random = modinv::test::seeded(seed);
     // A random bit length first, so that small operands are as common as large.
     const auto randomNumber = [&random] {
         const auto bits = std::uniform_int_distribution<int>(1, 31)(random);
         const auto value = static_cast<Number>(random() >> (64 - bits));
         return random() % 8 == 0 ? static_cast<Number>(-value) : value;
     };
-    for (int trial = 0; trial < 200000; ++trial) {
+    for (int trial = 0; trial < 200000 && !HasFailure(); ++trial) {
         expectContractHolds(randomNumber(), randomNumber());
     }
 }
@@ -180,7 +172,7 @@ TEST(ModularInverse, FollowsLongRemainderSequencesOfFibonacciNumbers) {
     while (fibonacci.back() <= kMax - fibonacci[fibonacci.size() - 2]) {
         fibonacci.push_back(fibonacci.back() + fibonacci[fibonacci.size() - 2]);
     }
-    for (std::size_t i = 1; i < fibonacci.size(); ++i) {
+    for (std::size_t i = 1; i < fibonacci.size() && !HasFailure(); ++i) {
         expectContractHolds(fibonacci[i - 1], fibonacci[i]);
         expectContractHolds(fibonacci[i], fibonacci[i - 1]);
         expectContractHolds(fibonacci[i] - 1, fibonacci[i]);
@@ -221,7 +213,7 @@ TEST(ModularInverse, AgreesWithTrialForEverySmallModulusAndInteger) {
             } else if (expected == 0 && modulus > 1) {
                 expectedMessages = kNotCoprime;
             }
-            const auto [result, messages] = inverseOf(integer, modulus);
+            const auto [result, messages] = callModularInverse(integer, modulus);
             if (result != expected || messages != expectedMessages) {
                 ADD_FAILURE() << "modularInverse(" << integer << ", " << modulus << ") gave "
                               << result << " and \"" << messages << "\", not " << expected
