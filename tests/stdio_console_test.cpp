@@ -166,7 +166,8 @@ TEST(StdioOutput, FindsAWriteRefusedPartWayAtOnce) {
     EXPECT_FALSE(output.write("Main(): This program obtains"));
     EXPECT_EQ(file.written, "Main(): Th");
     EXPECT_EQ(output.failure(), std::strerror(ENOSPC));
-    std::fclose(stream);
+    // Nothing is pending: the close only frees the stream.
+    static_cast<void>(std::fclose(stream));
 }
 
 // Some file systems report a lost write only at the close: that too is a
@@ -228,7 +229,7 @@ TEST(StdioInput, ReadsEveryByteAndTellsAnErrorFromTheEnd) {
         }
         EXPECT_EQ(input.get(), readFails ? Input::kFailed : Input::kEnd);
         EXPECT_EQ(input.failure(), readFails ? std::strerror(EIO) : "");
-        std::fclose(stream);
+        static_cast<void>(std::fclose(stream));  // a read stream: only freed
     }
 }
 

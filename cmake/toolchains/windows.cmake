@@ -19,5 +19,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Quiet, because the tests compare standard error: wine's own diagnostics are
-# off, and a new wine prefix is made without offering to install .NET or Gecko.
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine)
+# off, and a new wine prefix is made without offering to install .NET or Gecko
+# and without menu entries in the user's desktop folders. The prefix is the
+# build folder's own, so that the tests neither make nor change the user's
+# ~/.wine (tests/CMakeLists.txt makes it before they run).
+set(MODINV_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
+                            WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR env ${MODINV_WINE_ENVIRONMENT} wine)
