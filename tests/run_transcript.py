@@ -15,7 +15,8 @@ as CR LF, and nothing else is taken as different.
 With --update, each case file is written again with what the program gives
 for its input: its comment lines and its input kept, its standard error,
 exit status and standard output the program's. After a message of the
-program changes, this writes the new expected output of every case.
+program changes, this writes the new expected output of every case; a new
+case, its comments and its stdin line alone, it writes whole.
 
 Usage: run_transcript.py [--crlf] CASE_FILE COMMAND...  (the program, after any emulator)
        run_transcript.py --update PROGRAM CASE_FILE...
@@ -105,12 +106,16 @@ def literal(value):
 
 
 def update_case(path, program, timeout=60):
-    """Writes the case at `path` again with `program`'s answer to its input."""
+    """Writes the case at `path` again with `program`'s answer to its input.
+    A new case needs only its comments and its stdin line."""
     with open(path, "rb") as file:
         header = file.read().partition(b"\nstdout:\n")[0].decode("utf-8")
     kept = [line for line in header.splitlines() if not line.startswith(("stderr:", "status:"))]
-    case = read_case(path)
-    run = subprocess.run([program], input=case["stdin"], capture_output=True, timeout=timeout)
+    given = [line for line in kept if line.startswith("stdin:")]
+    if len(given) != 1:
+        raise ValueError(f"{path}: no one 'stdin:' line")
+    stdin = as_bytes(given[0].partition(":")[2].strip())
+    run = subprocess.run([program], input=stdin, capture_output=True, timeout=timeout)
     fields = [f"stderr: {literal(run.stderr)}", f"status: {run.returncode}", "stdout:"]
     with open(path, "wb") as file:
         file.write("\n".join(kept + fields).encode("utf-8") + b"\n" + run.stdout)

@@ -2,7 +2,8 @@
 output of the transcript cases after a message changes: on a copy of every
 case it must write each case back byte for byte, for each is the program's
 answer now; and a case whose expected output is wrong must come back as
-the program writes it, its comments and input kept.
+the program writes it, its comments and input kept; and so must a new case
+that has only its comments and input.
 
 Usage: update_transcripts_test.py PROGRAM CASE_FILE...
 """
@@ -35,7 +36,14 @@ def main():
         stale.write_bytes(header.replace(b"status: ", b"status: 9") + b"\nstdout:\nstale\n")
         update(program, [stale])
         assert stale.read_bytes() == expected, f"--update did not restore {stale.name}"
-    print(f"--update wrote {len(cases)} cases as they are, and restored a stale one")
+        # A new case, as a maintainer starts one: its comments and input alone.
+        stale.write_bytes(header.partition(b"\nstderr:")[0] + b"\n")
+        update(program, [stale])
+        assert stale.read_bytes() == expected, f"--update did not complete a new {stale.name}"
+    print(
+        f"--update wrote {len(cases)} cases as they are, restored a stale one"
+        " and completed a new one"
+    )
     return 0
 
 
