@@ -8,7 +8,7 @@ import pathlib
 import subprocess
 import sys
 
-from . import KINDS, SOURCE_DIR, machines, needs, packages, version
+from . import KINDS, SOURCE_DIR, kind, machines, needs, packages, version
 
 HERE = pathlib.Path(__file__).resolve().parent
 # Every module whose tests the check runs: the folder's, the programs' and
@@ -42,6 +42,12 @@ def missing(debian_packages):
             ["dpkg-query", "-W", "-f=${Status}", name], capture_output=True, text=True
         ).stdout
     ]
+
+
+def make_lacks(package):
+    """What making the package needs that is no Debian package, as its kind says."""
+    lacks = getattr(kind(package.kind), "make_lacks", None)
+    return lacks(package) if lacks else []
 
 
 def folder_and_options(arguments):
@@ -140,9 +146,15 @@ def main(arguments):
                 file=sys.stderr,
             )
             return 2
+        lacks = [what for p in picked for what in make_lacks(p)]
+        if lacks:
+            print(
+                f"make-packages: first install {'; '.join(dict.fromkeys(lacks))}", file=sys.stderr
+            )
+            return 2
         from .make import make
 
-        make(picked, everything=not given.names)
+        return make(picked, everything=not given.names)
     else:
         folder, options = folder_and_options(rest)
         if not any(option.startswith("-n") for option in options):

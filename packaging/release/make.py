@@ -12,10 +12,12 @@ import gzip
 import hashlib
 import io
 import os
+import pathlib
 import shutil
 import subprocess
 import sys
 import tarfile
+import tempfile
 import time
 import zipfile
 
@@ -54,10 +56,37 @@ def environment():
 
 def make(chosen, everything):
     """Makes the chosen packages; all of them, in an empty dist/, when
-    `everything`, and otherwise leaves the others in dist/ alone."""
+    `everything`, and otherwise leaves the others in dist/ alone. Where one
+    cannot be made, it says so in one line, and dist/ is left as it was:
+    the packages and SHA256SUMS of the run before, or none. Returns the
+    exit status."""
     os.umask(0o022)
     env = environment()
     dist = SOURCE_DIR / "dist"
+    kept = pathlib.Path(tempfile.mkdtemp(prefix=".dist-before-", dir=SOURCE_DIR))
+    try:
+        if dist.exists():
+            shutil.copytree(dist, kept / "dist", symlinks=True)
+        try:
+            make_in(dist, chosen, everything, env)
+        except (NotMade, KeyboardInterrupt) as failure:
+            shutil.rmtree(dist, ignore_errors=True)
+            if (kept / "dist").exists():
+                (kept / "dist").rename(dist)
+            if isinstance(failure, KeyboardInterrupt):
+                raise
+            print(f"make-packages: {failure}; dist/ is as it was", file=sys.stderr)
+            return 1
+    finally:
+        shutil.rmtree(kept, ignore_errors=True)
+    return 0
+
+
+class NotMade(Exception):
+    """A package that could not be made, and why, in a line."""
+
+
+def make_in(dist, chosen, everything, env):
     if everything:
         shutil.rmtree(dist, ignore_errors=True)
     dist.mkdir(exist_ok=True)
@@ -70,9 +99,16 @@ def make(chosen, everything):
     for package in chosen:
         started = time.monotonic()
         print(f"== {package.file}", flush=True)
-        kind(package.kind).make(package, run)
+        try:
+            kind(package.kind).make(package, run)
+        except subprocess.CalledProcessError as failed:
+            # The command's own output, above, says why: this says which.
+            command = " ".join(str(part) for part in failed.cmd)
+            raise NotMade(
+                f"{package.file} was not made: {command} ended with status {failed.returncode}"
+            ) from None
         if not (dist / package.file).exists():
-            raise SystemExit(f"make-packages: {package.file} was not made")
+            raise NotMade(f"{package.file} was not made")
         print(f"== {package.file}: made in {time.monotonic() - started:.0f} s", flush=True)
     shutil.rmtree(dist / "_CPack_Packages", ignore_errors=True)
     write_sums(dist)

@@ -27,6 +27,14 @@ def make_needs(package):
     return ["emscripten"]
 
 
+def make_lacks(package):
+    """What making the page needs that is no Debian package: the closure
+    compiler, from npm, as web/package-lock.json pins it."""
+    if (SOURCE_DIR / "web" / "node_modules" / ".bin" / "google-closure-compiler").exists():
+        return []
+    return ["the closure compiler's node modules (npm ci --prefix web)"]
+
+
 def check_needs(package):
     # Chromium, WebKit (under Xvfb) and Firefox (Node.js runs puppeteer-core,
     # from npm, for it; docs/packaging.md installs the lock file's modules).
