@@ -367,7 +367,8 @@ def release_module():
 
 
 def check_packages_named(checker, path, text):
-    """Every package that make-packages.sh makes is named, so that a user finds it."""
+    """Every package that make-packages.sh makes has its row in the table of
+    packages, so that a user finds it: a row of its own, that names it first."""
     listed = subprocess.run(
         ["bash", os.path.join(SOURCE_DIR, "packaging", "make-packages.sh"), "--list"],
         capture_output=True,
@@ -376,13 +377,15 @@ def check_packages_named(checker, path, text):
         check=True,
     ).stdout.split()[2::3]
     version = release_module().version()
+    rows = [line for line in text.splitlines() if line.startswith("| `")]
     for package in listed:
         checker.checked += 1
-        if f"`{package.replace(version, 'VERSION')}`" in text:
-            print(f"ok: {os.path.basename(path)} names {package}")
+        first_cell = f"| `{package.replace(version, 'VERSION')}` |"
+        if any(row.startswith(first_cell) for row in rows):
+            print(f"ok: {os.path.basename(path)} has a row for {package}")
         else:
             checker.failures += 1
-            print(f"FAILED: {os.path.basename(path)} does not name {package}")
+            print(f"FAILED: {os.path.basename(path)} has no row of the table for {package}")
 
 
 def check_machines_promised(checker, path, text):
