@@ -870,7 +870,7 @@ PAIRS_FOUND = [
     (1, -7),
     (1, 1),
 ]
-MINUS, TIMES = "\u2212", "\u00d7"
+MINUS, TIMES = "-", "\u00d7"
 
 
 def python_bezout(modulus, integer):

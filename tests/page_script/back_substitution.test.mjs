@@ -3,14 +3,14 @@ import assert from "node:assert/strict";
 import {backSubstitution} from "../../web/script/back_substitution.mjs";
 import {stepsRecord, PAIRS} from "./steps.mjs";
 
-// The value of a line's formula, "5 − 2 × (7 − 1 × 5)", in BigInt: sums of
+// The value of a line's formula, "5 - 2 × (7 - 1 × 5)", in BigInt: sums of
 // products of numbers and parenthesized sums, a leading minus allowed.
 function valueOf(formula) {
-  const tokens = formula.match(/\d+|[()×+−]/g);
+  const tokens = formula.match(/\d+|[()×+-]/g);
   assert.equal(tokens.join(""), formula.replace(/\s/g, ""), `stray text in ${formula}`);
   let at = 0;
   const factor = () => {
-    if (tokens[at] === "−") {
+    if (tokens[at] === "-") {
       at++;
       return -factor();
     }
@@ -33,7 +33,7 @@ function valueOf(formula) {
   };
   const sum = () => {
     let value = product();
-    while (tokens[at] === "+" || tokens[at] === "−") {
+    while (tokens[at] === "+" || tokens[at] === "-") {
       value = tokens[at++] === "+" ? value + product() : value - product();
     }
     return value;
@@ -60,12 +60,12 @@ function* randomPairs(count) {
 test("the hand method for 26 and 7, line by line", () => {
   const {lines, s, t} = backSubstitution(stepsRecord(26, 7).rows);
   assert.deepEqual(lines, [
-    "1 = 5 − 2 × 2",
-    "= 5 − 2 × (7 − 1 × 5)",
-    "= 3 × 5 − 2 × 7",
-    "= 3 × (26 − 3 × 7) − 2 × 7",
-    "= 3 × 26 − 11 × 7",
-    "= 26 × 3 + 7 × (−11)",
+    "1 = 5 - 2 × 2",
+    "= 5 - 2 × (7 - 1 × 5)",
+    "= 3 × 5 - 2 × 7",
+    "= 3 × (26 - 3 × 7) - 2 × 7",
+    "= 3 × 26 - 11 × 7",
+    "= 26 × 3 + 7 × (-11)",
   ]);
   assert.deepEqual([s, t], [3, -11]);
 });
@@ -87,8 +87,8 @@ test("every line equals 1, each from the division above it, down to the table's 
     }
     const row = record.rows[record.rows.length - 2];
     assert.deepEqual([s, t], [row.s, row.t], what);
-    const last = `= ${record.modulus} × ${s < 0 ? `(−${-s})` : s} + ${record.integer} × ` +
-      `${t < 0 ? `(−${-t})` : t}`;
+    const last = `= ${record.modulus} × ${s < 0 ? `(-${-s})` : s} + ${record.integer} × ` +
+      `${t < 0 ? `(-${-t})` : t}`;
     assert.equal(lines[lines.length - 1], lines.length > 1 ? last : `1 ${last}`, what);
     // Each substitution replaces one remainder by the division that left it:
     // two lines for each division above the last.

@@ -55,8 +55,8 @@ function expected(modulus, entered) {
       `${inFormula(oldT)} leaves remainder 1 on division by ${m}. ` +
       (oldT < 0n ? `Adding ${m} to ${oldT} gives the inverse from 1 to ${m - 1n}: ${inverse}.`
         : `The inverse is ${inverse}.`);
-    const minus = (n) => (n < 0n ? `−${-n}` : `${n}`);
-    said.backSubstitutionEnd = `So ${a} × ${oldT < 0n ? `(−${-oldT})` : oldT} leaves remainder 1 ` +
+    const minus = (n) => (n < 0n ? `-${-n}` : `${n}`);
+    said.backSubstitutionEnd = `So ${a} × ${oldT < 0n ? `(-${-oldT})` : oldT} leaves remainder 1 ` +
       `on division by ${m}, and the inverse from 1 to ${m - 1n} is ` +
       (oldT < 1n ? `${minus(oldT)} + ${m} = ${inverse}` : `${inverse}`) +
       `. The table's last row before 0 has the same s = ${minus(s)} and t = ${minus(oldT)}.`;

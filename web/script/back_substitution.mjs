@@ -4,7 +4,7 @@
 // collected, until 1 is the modulus times s plus the integer times t. Every
 // coefficient stays within the modulus in size, so a number holds it exactly.
 
-export const MINUS = "\u2212";
+export const MINUS = "-";
 export const TIMES = "\u00d7";
 
 // A number as it stands in a formula: a negative one in parentheses.
