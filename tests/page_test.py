@@ -523,6 +523,14 @@ class Page:
             " line => line.textContent), end && end.textContent];"
         )
 
+    def shows(self, text):
+        """Waits until the screen shows `text`."""
+        deadline = time.monotonic() + PATIENCE
+        while text not in self.shown():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the screen never showed {text!r}: {self.shown()!r}")
+            time.sleep(0.01)
+
     def mark_screen(self):
         """Marks what the screen shows now, for started_afresh."""
         self.browser.execute_script(
@@ -1244,6 +1252,8 @@ def runs_the_pair_from_the_form(page, terminal):
     page.waits_or_ended()
     for modulus, integer, enter_in in ((26, -19, "form-integer"), (26, 13, "form-modulus")):
         fill_form(page, modulus, integer, enter_in)
+        if modulus == 26 and integer == -19 and kept_runs(page):
+            raise AssertionError(f"the run with nothing typed kept: {kept_runs(page)}")
         expect_findings(f"the form's {modulus} and {integer}", page, modulus, integer)
         page.type("\n")
         entries = [f"{modulus}\n", f"{integer}\n", "\n"]
@@ -1310,6 +1320,7 @@ def follows_links_as_a_person_expects(page, terminal):
     page.run_again.click()
     page.waits_or_ended()
     page.type("26\n")
+    page.shows("OK, the modulus entered was: 26.")
     page.waits_or_ended()
     before = page.shown()
     page.mark_screen()
@@ -1319,7 +1330,7 @@ def follows_links_as_a_person_expects(page, terminal):
     kept = kept_runs(page)
     if len(kept) != 2:
         raise AssertionError(f"{len(kept)} runs kept, not 2")
-    expect_kept_whole("the run stopped", kept[1], 3, None, before, "Stopped to start 26 and 13.")
+    expect_kept_whole("the run stopped", kept[1], 2, None, before, "Stopped to start 26 and 13.")
     if kept[1]["errors"]:
         raise AssertionError("the run stopped by the page shows an error")
 
@@ -1350,9 +1361,11 @@ def labels_announces_and_clears_the_history(page, terminal):
     page.mark_screen()
     ENGINE.press(page.browser, Keys.ENTER)
     page.started_afresh()
+    page.type("26\n")
+    page.shows("OK, the modulus entered was: 26.")
+    page.mark_screen()
     page.browser.execute_script("location.hash = '#modulus=1836311903&integer=1134903170';")
-    page.waits_or_ended()
-    page.waits_or_ended()
+    page.started_afresh()
     page.type("\n")
     page.exit_status()
     page.mark_screen()

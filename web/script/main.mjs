@@ -47,7 +47,7 @@ const queue = new EntryQueue({
 let decoders = {};
 let running = false;
 let current = null; // the record of the run under way, or of the last
-let runs = 0;
+let kept = 0; // the runs kept above, which number the next
 let nextPair = null; // a pair to start once the run under way has stopped
 
 const address = (fragment) => window.location.href.split("#")[0] + fragment;
@@ -106,18 +106,22 @@ function showSteps(record) {
   }
 }
 
-// The run before, above the screen, drawn from its record. One stopped to
-// start the same pair again is not kept twice.
+// The run before, above the screen, drawn from its record. A run that the
+// page stopped before anything was typed into it, or to start the same pair
+// again, is not kept: it would only repeat the greeting or the run after it.
 function keepEarlierRun() {
   if (!current || !current.parts.length) {
     return;
   }
-  const same = current.stoppedFor && current.pair && current.pair.join() === current.stoppedFor.join();
-  if (!same) {
-    earlierList.append(earlierRunOf(current, address(current.steps
-      ? linkTo(current.steps.modulus, current.steps.entered) : "")));
-    earlierRuns.hidden = false;
+  const stopped = current.stoppedFor;
+  const typed = current.parts.some((part) => part.kind === "entry");
+  if (stopped && (!typed || (current.pair && current.pair.join() === stopped.join()))) {
+    return;
   }
+  earlierList.append(earlierRunOf(current, address(current.steps
+    ? linkTo(current.steps.modulus, current.steps.entered) : "")));
+  earlierRuns.hidden = false;
+  kept++;
 }
 
 function showEnding(words, detail) {
@@ -130,7 +134,7 @@ function showEnding(words, detail) {
 
 async function run(module, pair = null) {
   keepEarlierRun();
-  current = {number: ++runs, pair, steps: null, stoppedFor: null};
+  current = {number: kept + 1, pair, steps: null, stoppedFor: null};
   screen.start();
   current.parts = screen.parts;
   status.replaceChildren();
