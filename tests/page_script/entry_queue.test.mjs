@@ -53,6 +53,15 @@ test("a field's entry is judged once read whole, and the others of the fields dr
   assert.equal(text(await queue.next(10)), "26\n", "the integer of the form was entered");
 });
 
+test("a field's entry read whole in one run is not judged in the next", async () => {
+  const {queue} = queueWithScreen();
+  queue.send("5 x\n", "integer");
+  await queue.next(10);
+  queue.clear();
+  queue.send("26\n", "modulus");
+  assert.equal(queue.takeFinishedFieldEntry(), null);
+});
+
 test("the dialogue's own words say whether it took a value, and why not", () => {
   const cases = [
     ["modulus", "OK, the modulus entered was: 26.\n\nNow the Integer", null],

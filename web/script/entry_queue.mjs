@@ -26,9 +26,11 @@ export class EntryQueue {
     }
   }
 
-  // Drops whatever is not yet read; with `thenEnd`, the input ends there.
+  // Drops whatever is not yet read, and what was read is judged no more;
+  // with `thenEnd`, the input ends there.
   clear(thenEnd = false) {
     this.pending = [];
+    this.lastRead = null;
     if (thenEnd) {
       this.send("");
     }

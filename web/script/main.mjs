@@ -231,7 +231,7 @@ ready.then((module) => {
     event.preventDefault();
     const empty = fields.findIndex((field) => !field.value.trim());
     if (empty >= 0) {
-      markRefused(FIELDS[empty], `enter the ${FIELDS[empty]} first.`);
+      markRefused(FIELDS[empty], "the field is empty.");
       return;
     }
     openPair(module, fields.map((field) => field.value));
