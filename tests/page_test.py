@@ -15,9 +15,15 @@ the entries echoed in order.
                at the end; a run again without reloading, with nothing left
                over and the run before kept above it; pasted blocks of lines,
                with LF or CR LF, after text typed; the heading's version; a
-               start without Uint8Array.fromBase64; the phone's layout; no
-               request beyond the page itself, no cookie and nothing stored,
-               from file:// and from a web server on this machine.
+               start without Uint8Array.fromBase64; the phone's layout and
+               a desktop's; every sentence of what a run found, whole, and
+               the back-substitution, against Python's arithmetic; the form,
+               refused values marked on their fields; links as typed, the
+               run's link, a run stopped by an example; every earlier run
+               kept whole and labelled, the answer announced, keys after the
+               end answered, the history cleared, axe-core after several
+               runs; no request beyond the page itself, no cookie and nothing
+               stored, from file:// and from a web server on this machine.
 
   dialogues    for the package check: each input of a JSON list read from
                standard input, typed line by line into a run of its own (Run
@@ -1316,6 +1322,19 @@ def follows_links_as_a_person_expects(page, terminal):
     )
     if kept_runs(page):
         raise AssertionError(f"the same run kept twice: {kept_runs(page)}")
+    # Typed on the console, and the run's link followed at the pause.
+    page.run_again.click()
+    for entry in ("26\n", "-19\n"):
+        page.waits_or_ended()
+        page.type(entry)
+    page.waits_or_ended()
+    page.mark_screen()
+    page.browser.execute_script("document.getElementById('run-link').click();")
+    page.started_afresh()
+    page.type("\n")
+    page.exit_status()
+    if len(kept_runs(page)) != 1:
+        raise AssertionError(f"the typed run and its link's: {kept_runs(page)}")
     # An example clicked at a prompt.
     page.run_again.click()
     page.waits_or_ended()
@@ -1328,10 +1347,10 @@ def follows_links_as_a_person_expects(page, terminal):
     page.started_afresh()
     expect_findings("the example after a stopped run", page, 26, 13)
     kept = kept_runs(page)
-    if len(kept) != 2:
-        raise AssertionError(f"{len(kept)} runs kept, not 2")
-    expect_kept_whole("the run stopped", kept[1], 2, None, before, "Stopped to start 26 and 13.")
-    if kept[1]["errors"]:
+    if len(kept) != 3:
+        raise AssertionError(f"{len(kept)} runs kept, not 3")
+    expect_kept_whole("the run stopped", kept[-1], 3, None, before, "Stopped to start 26 and 13.")
+    if kept[-1]["errors"]:
         raise AssertionError("the run stopped by the page shows an error")
 
 

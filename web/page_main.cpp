@@ -39,7 +39,7 @@ EM_JS(void, pageWrite, (int stream, const char* text, int length), {
 });
 
 // Shows the steps of the extended Euclidean algorithm beside the screen: a
-// record of the run in JSON, `length` bytes, as stepsRecord writes it.
+// record of the run in JSON, `length` bytes, as showStepsOf writes it.
 EM_JS(void, pageShowSteps, (const char* record, int length), {
     Module["showSteps"](JSON.parse(new TextDecoder().decode(HEAPU8.subarray(record, record + length))));
 });

@@ -115,7 +115,10 @@ function keepEarlierRun() {
   }
   const stopped = current.stoppedFor;
   const typed = current.parts.some((part) => part.kind === "entry");
-  if (stopped && (!typed || (current.pair && current.pair.join() === stopped.join()))) {
+  const {steps: found} = current;
+  const same = stopped && ((current.pair && current.pair.join() === stopped.join()) ||
+    (found && Number(stopped[0]) === found.modulus && Number(stopped[1]) === found.entered));
+  if (stopped && (!typed || same)) {
     return;
   }
   earlierList.append(earlierRunOf(current, address(current.steps
