@@ -1463,7 +1463,8 @@ def looks_ended_when_ended(page, terminal):
 def fits_a_phone(page, terminal):
     """On a window 360 pixels wide, and at 180 (200 % zoom there), every
     cell of the long chain's steps lies within the window, the run's own and
-    its copy among the earlier runs once it has ended. WebKitGTK's
+    its copy among the earlier runs once it has ended, and a step of its
+    back-substitution that wraps goes on indented. WebKitGTK's
     MiniBrowser keeps its window wider than its toolbar (447 pixels under
     Xvfb): there the page must still be in its phone layout (under 40rem)."""
     url = page.browser.current_url.split("#")[0]
@@ -1472,6 +1473,28 @@ def fits_a_phone(page, terminal):
             page.browser.set_window_size(width, 800)
             page = page.opened_on(url, 1836311903, 1134903170)
             page.waits_or_ended()
+            # Where a step of the back-substitution wraps, its lines after the
+            # first begin to the right of its first, so that every step is
+            # seen to begin where the eye finds it.
+            reached, wrapped, flush = page.browser.execute_script(
+                "document.getElementById('steps-details').open = true;"
+                "const steps = Array.from(document.querySelectorAll('#steps-back-substitution li'),"
+                " step => { const range = document.createRange(); range.selectNodeContents(step);"
+                "  const lines = [...new Set(Array.from(range.getClientRects(),"
+                "   box => Math.round(box.top)))].length;"
+                "  const boxes = Array.from(range.getClientRects());"
+                "  return [lines, boxes.filter(box => Math.round(box.top) >"
+                "   Math.round(boxes[0].top) && box.left <= boxes[0].left + 1).length]; })"
+                " .filter(([lines]) => lines > 1);"
+                "return [document.documentElement.clientWidth, steps.length,"
+                " steps.filter(([, flush]) => flush).length];"
+            )
+            if reached <= 400 and not wrapped:
+                raise AssertionError(f"at {reached} pixels, no step of the back-substitution wraps")
+            if flush:
+                raise AssertionError(
+                    f"at {width} pixels, {flush} of {wrapped} wrapped steps go on at the margin"
+                )
             for run in ("the run", "its copy"):
                 if run == "its copy":
                     page.type("\n")
