@@ -15,9 +15,15 @@ the entries echoed in order.
                at the end; a run again without reloading, with nothing left
                over and the run before kept above it; pasted blocks of lines,
                with LF or CR LF, after text typed; the heading's version; a
-               start without Uint8Array.fromBase64; the phone's layout; no
-               request beyond the page itself, no cookie and nothing stored,
-               from file:// and from a web server on this machine.
+               start without Uint8Array.fromBase64; the phone's layout and
+               a desktop's; every sentence of what a run found, whole, and
+               the back-substitution, against Python's arithmetic; the form,
+               refused values marked on their fields; links as typed, the
+               run's link, a run stopped by an example; every earlier run
+               kept whole and labelled, the answer announced, keys after the
+               end answered, the history cleared, axe-core after several
+               runs; no request beyond the page itself, no cookie and nothing
+               stored, from file:// and from a web server on this machine.
 
   dialogues    for the package check: each input of a JSON list read from
                standard input, typed line by line into a run of its own (Run
@@ -39,7 +45,6 @@ import fcntl
 import glob
 import http.server
 import json
-import math
 import os
 import pathlib
 import re
@@ -170,6 +175,13 @@ class Selenium:
         from selenium.webdriver.common.keys import Keys
 
         ActionChains(browser).key_down(Keys.CONTROL).send_keys("d").key_up(Keys.CONTROL).perform()
+
+    @staticmethod
+    def press(browser, keys):
+        """Keys typed wherever the focus is."""
+        from selenium.webdriver.common.action_chains import ActionChains
+
+        ActionChains(browser).send_keys(keys).perform()
 
 
 class Chromium(Selenium):
@@ -406,6 +418,10 @@ class Firefox:
 
         browser.request("press", keys=Keys.CONTROL + "d" + Keys.NULL)
 
+    @staticmethod
+    def press(browser, keys):
+        browser.request("press", keys=keys)
+
 
 ENGINES = {"chromium": Chromium, "webkit": WebKit, "firefox": Firefox}
 ENGINE = Chromium  # as --engine chooses
@@ -503,6 +519,42 @@ class Page:
             " document.getElementById('findings-answer').textContent,"
             " document.getElementById('run-link').getAttribute('href')];"
         )
+
+    def back_substitution(self):
+        """The back-substitution's lines, and the sentence after them (None
+        where there is none)."""
+        return self.browser.execute_script(
+            "const end = document.getElementById('steps-back-substitution-end');"
+            "return [Array.from(document.querySelectorAll('#steps-back-substitution li'),"
+            " line => line.textContent), end && end.textContent];"
+        )
+
+    def shows(self, text):
+        """Waits until the screen shows `text`."""
+        deadline = time.monotonic() + PATIENCE
+        while text not in self.shown():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the screen never showed {text!r}: {self.shown()!r}")
+            time.sleep(0.01)
+
+    def mark_screen(self):
+        """Marks what the screen shows now, for started_afresh."""
+        self.browser.execute_script(
+            "document.getElementById('screen').firstChild.dataset.seen = 1;"
+        )
+
+    def started_afresh(self):
+        """Waits for a run other than the marked one, whose screen is drawn
+        anew, and then for its first wait or its end."""
+        deadline = time.monotonic() + PATIENCE
+        while self.browser.execute_script(
+            "const first = document.getElementById('screen').firstChild;"
+            "return !first || first.dataset.seen === '1';"
+        ):
+            if time.monotonic() > deadline:
+                raise AssertionError("no new run started")
+            time.sleep(0.01)
+        return self.waits_or_ended()
 
     def opened_on(self, url, modulus, integer):
         """The page opened afresh on the link to a pair."""
@@ -814,68 +866,189 @@ def passes_axe_in_every_state(page, terminal):
 
 
 # Pairs beyond the worked example, each what a student might try: the
-# limits, the longest remainder chain, no inverse for each reason.
+# limits, the longest remainder chain, no inverse for each reason, modulo 1,
+# and checks whose quotient a double's division rounds wrong.
 PAIRS_FOUND = [
     (26, -19),
     (26, 33),
     (1836311903, 1134903170),
     (2147483647, -2147483648),
     (2147483646, 2147483645),
+    (2147483647, 2147483646),
     (26, 4),
     (26, 52),
     (26, 26),
     (26, -13),
+    (35, -14),
     (1, 5),
+    (1, -7),
+    (1, 1),
 ]
+MINUS, TIMES = "-", "\u00d7"
+
+
+def python_bezout(modulus, integer):
+    """s and t with modulus × s + integer × t = gcd, as the extended
+    Euclidean algorithm leaves them at its last remainder before 0."""
+    (old_r, r), (old_s, s), (old_t, t) = (modulus, integer), (1, 0), (0, 1)
+    while r:
+        q = old_r // r
+        old_r, r = r, old_r - q * r
+        old_s, s = s, old_s - q * s
+        old_t, t = t, old_t - q * t
+    return old_r, old_s, old_t
 
 
 def what_python_finds(modulus, integer):
-    """The reduction and the answer in words, computed here with Python's
-    own arithmetic: the dialogue leaves an integer from 1 to the modulus
-    alone and reduces any other."""
+    """What the page must say of a pair, each sentence whole, computed here
+    with Python's own arithmetic: the reduction (None where there is none),
+    the answer, the steps' heading, the sentence under the table, and the
+    run's label: the dialogue leaves an integer from 1 to the modulus alone
+    and reduces any other."""
     reduced = integer if 1 <= integer <= modulus else integer % modulus
-    reduction = f"{integer} \u2261 {reduced} (mod {modulus})" if reduced != integer else None
-    divisor = math.gcd(reduced, modulus)
+    divisor, s, t = python_bezout(modulus, reduced)
+    found = modulus > 1 and reduced != 0 and divisor == 1
+    said = {
+        "reduction": None
+        if reduced == integer
+        else f"{integer} \u2261 {reduced} (mod {modulus}): {integer} and {reduced} leave the same"
+        f" remainder on division by {modulus}, so "
+        + ("they have the same inverse." if found else "neither has an inverse."),
+        "heading": "How the inverse was found" if found else "Why there is no inverse",
+    }
     if modulus == 1:
-        answer = "nothing to invert"
+        said["answer"] = (
+            f"Modulo 1 every number is 0, so there is nothing to invert: {integer} has no"
+            " inverse modulo 1."
+        )
+        said["result"] = "Modulo 1 every number leaves remainder 0, never 1: there is no inverse."
     elif reduced == 0:
-        answer = f"{modulus} divides {integer}, so {integer} is 0 modulo {modulus}"
-    elif divisor != 1:
-        answer = f"{divisor} divides both {modulus} and {reduced}"
+        said["answer"] = (
+            f"{modulus} divides {integer}, so {integer} is 0 modulo {modulus}, and 0 {TIMES} any"
+            f" number is 0, never 1: {integer} has no inverse modulo {modulus}."
+        )
+        said[
+            "result"
+        ] = f"The integer is 0 modulo {modulus}, and 0 times any number is 0: there is no inverse."
+    elif not found:
+        said["answer"] = (
+            f"{divisor} divides both {modulus} and {reduced}, so every multiple of {reduced}"
+            f" leaves a remainder that {divisor} divides, never 1: {reduced} has no inverse"
+            f" modulo {modulus}."
+        )
+        said["result"] = (
+            f"The last remainder before 0 is {divisor}, the greatest common divisor of"
+            f" {modulus} and {reduced}. It is above 1, so {reduced} times any number leaves a"
+            f" remainder that {divisor} divides, never 1: there is no inverse."
+        )
     else:
         inverse = pow(reduced, -1, modulus)
         product = reduced * inverse
-        answer = (
-            f"The inverse of {reduced} modulo {modulus} is {inverse}: {reduced} \u00d7 {inverse}"
-            f" = {product} = {product // modulus} \u00d7 {modulus} + 1."
+        said["answer"] = (
+            f"The inverse of {reduced} modulo {modulus} is {inverse}: {reduced} {TIMES} {inverse}"
+            f" = {product} = {product // modulus} {TIMES} {modulus} + 1."
         )
-    return reduction, answer
+
+        def written(number):
+            return f"({number})" if number < 0 else f"{number}"
+
+        said["result"] = (
+            f"The last remainder before 0 is 1: {modulus} and {reduced} have no common divisor"
+            f" but 1. Its row says {modulus} {TIMES} {written(s)} + {reduced} {TIMES}"
+            f" {written(t)} = 1, so {reduced} {TIMES} {written(t)} leaves remainder 1 on"
+            f" division by {modulus}. "
+            + (
+                f"Adding {modulus} to {t} gives the inverse from 1 to {modulus - 1}: {inverse}."
+                if t < 0
+                else f"The inverse is {inverse}."
+            )
+        )
+    answered = f"inverse {pow(reduced, -1, modulus)}" if found else "no inverse"
+    said["label"] = f"{modulus} and {integer}, {answered}"
+    return said
+
+
+def formula_value(formula):
+    """The value of a line of the back-substitution, in Python's integers."""
+    expression = formula.replace(MINUS, "-").replace(TIMES, "*")
+    if not re.fullmatch(r"[0-9 ()*+-]+", expression):
+        raise AssertionError(f"not a formula of numbers: {formula!r}")
+    return eval(expression)  # digits, operators and parentheses alone, as just checked
+
+
+def expect_back_substitution(what, modulus, integer, lines, end):
+    """The back-substitution of a pair with an inverse: every line equals 1,
+    the first is the last division, each next one a remainder replaced by
+    its division, the last is modulus × s + integer × t with Python's s and
+    t, and the sentence after brings t to the inverse."""
+    reduced = integer if 1 <= integer <= modulus else integer % modulus
+    divisor, s, t = python_bezout(modulus, reduced)
+    if not lines:
+        raise AssertionError(f"{what}: no back-substitution shown")
+    for number, line in enumerate(lines):
+        value = formula_value(re.sub(r"^1? ?= ", "", line))
+        if value != 1 or (number == 0) != line.startswith("1 = "):
+            raise AssertionError(f"{what}: line {number} {line!r} is {value}, not 1")
+
+    def inner(number):
+        return f"({MINUS}{-number})" if number < 0 else f"{number}"
+
+    final = f"= {modulus} {TIMES} {inner(s)} + {reduced} {TIMES} {inner(t)}"
+    if lines[-1] != (final if len(lines) > 1 else "1 " + final):
+        raise AssertionError(f"{what}: the last line {lines[-1]!r}, not {final!r}")
+    inverse = pow(reduced, -1, modulus)
+
+    def plain(number):
+        return f"{MINUS}{-number}" if number < 0 else f"{number}"
+
+    brought = f"{plain(t)} + {modulus} = {inverse}" if t < 1 else f"{inverse}"
+    said = (
+        f"So {reduced} {TIMES} {inner(t)} leaves remainder 1 on division by {modulus}, and the"
+        f" inverse from 1 to {modulus - 1} is {brought}. The table's last row before 0 has the"
+        f" same s = {plain(s)} and t = {plain(t)}."
+    )
+    if end != said:
+        raise AssertionError(f"{what}: after the back-substitution {end!r}, not {said!r}")
+
+
+def expect_findings(what, page, modulus, integer):
+    """What the live run found and its steps' words, each sentence whole."""
+    wanted = what_python_finds(modulus, integer)
+    found = page.findings()
+    if found is None:
+        raise AssertionError(f"{what}: nothing is stated beside the screen")
+    said = dict(zip(("reduction", "answer", "link"), found))
+    said.update(
+        page.browser.execute_script(
+            "return {heading: document.getElementById('steps-heading').textContent,"
+            " result: document.getElementById('steps-result').textContent};"
+        )
+    )
+    for name in ("reduction", "answer", "heading", "result"):
+        if said[name] != wanted[name]:
+            raise AssertionError(f"{what}: the {name} {said[name]!r}, not {wanted[name]!r}")
+    if said["link"] != f"#modulus={modulus}&integer={integer}":
+        raise AssertionError(f"{what}: the link is {said['link']!r}")
 
 
 def states_what_the_run_found(page, terminal):
     """Opened on a link to a pair, the page runs it as typed and waits at
-    "Press Enter..."; beside the screen it states the reduction and the
-    answer with its check, or why there is none, as Python finds them, and
-    links to the pair; its steps hold."""
+    "Press Enter..."; beside the screen it states the reduction, the answer
+    with its check or why there is none, and the steps' heading and their
+    sentence, each whole, as Python finds them, and links to the pair; a
+    pair with an inverse has its back-substitution; its steps hold."""
     url = page.browser.current_url.split("#")[0]
     for modulus, integer in PAIRS_FOUND:
         page = page.opened_on(url, modulus, integer)
         entries = [f"{modulus}\n", f"{integer}\n"]
         if not page.waits_or_ended():
             raise AssertionError(f"{modulus} and {integer}: the run ended without its pause")
-        reduction, answer = what_python_finds(modulus, integer)
-        found = page.findings()
-        if found is None:
-            raise AssertionError(f"{modulus} and {integer}: nothing is stated beside the screen")
-        said_reduction, said_answer, link = found
-        if reduction is None and said_reduction is not None:
-            raise AssertionError(f"{modulus} and {integer}: a reduction {said_reduction!r}")
-        if reduction is not None and not (said_reduction or "").startswith(reduction):
-            raise AssertionError(f"{modulus} and {integer}: {said_reduction!r}, not {reduction}")
-        if answer not in said_answer:
-            raise AssertionError(f"{modulus} and {integer}: {said_answer!r} lacks {answer!r}")
-        if link != f"#modulus={modulus}&integer={integer}":
-            raise AssertionError(f"{modulus} and {integer}: the link is {link!r}")
+        expect_findings(f"{modulus} and {integer}", page, modulus, integer)
+        lines, end = page.back_substitution()
+        if what_python_finds(modulus, integer)["heading"].startswith("How"):
+            expect_back_substitution(f"{modulus} and {integer}", modulus, integer, lines, end)
+        elif lines or end is not None:
+            raise AssertionError(f"{modulus} and {integer}: a back-substitution {lines}, {end}")
         page.type("\n")
         expect_same(
             f"the link to {modulus} and {integer}",
@@ -885,10 +1058,97 @@ def states_what_the_run_found(page, terminal):
         expect_steps_as_the_result(f"{modulus} and {integer}", page.shown(), page.steps())
 
 
+def writes_out_the_back_substitution(page, terminal):
+    """The hand method for the worked example, line by line, as a student
+    is taught it."""
+    url = page.browser.current_url.split("#")[0]
+    page = page.opened_on(url, 26, -19)
+    page.waits_or_ended()
+    lines, end = page.back_substitution()
+    wanted = [
+        f"1 = 5 {MINUS} 2 {TIMES} 2",
+        f"= 5 {MINUS} 2 {TIMES} (7 {MINUS} 1 {TIMES} 5)",
+        f"= 3 {TIMES} 5 {MINUS} 2 {TIMES} 7",
+        f"= 3 {TIMES} (26 {MINUS} 3 {TIMES} 7) {MINUS} 2 {TIMES} 7",
+        f"= 3 {TIMES} 26 {MINUS} 11 {TIMES} 7",
+        f"= 26 {TIMES} 3 + 7 {TIMES} ({MINUS}11)",
+    ]
+    if lines != wanted:
+        raise AssertionError(f"the back-substitution of 26 and -19: {lines}")
+    if f"{MINUS}11 + 26 = 15" not in end:
+        raise AssertionError(f"the inverse from the back-substitution: {end!r}")
+
+
+KEPT_RUNS = (
+    "return Array.from(document.querySelectorAll('#earlier-runs article'), run => {"
+    " const said = run.querySelectorAll('.findings p');"
+    " return {label: run.querySelector('h3').textContent,"
+    "  screen: run.querySelector('pre').textContent,"
+    "  ending: run.querySelector('.status').textContent,"
+    "  errors: run.querySelectorAll('pre .error').length,"
+    "  reduction: said.length && !said[0].hidden ? said[0].textContent : null,"
+    "  answer: said.length ? said[1].textContent : null,"
+    "  heading: said.length ? run.querySelector('.steps h4').textContent : null,"
+    "  rows: run.querySelectorAll('tbody tr').length,"
+    "  lines: Array.from(run.querySelectorAll('.back-substitution li'), line => line.textContent),"
+    "  end: (run.querySelector('.back-substitution + p') || {}).textContent,"
+    "  references: Array.from(run.querySelectorAll("
+    "   '[id], [aria-labelledby], [aria-describedby], [aria-controls], [for]'),"
+    "   element => element.outerHTML.slice(0, 80))};"
+    "});"
+)
+
+
+def kept_runs(page):
+    return page.browser.execute_script(KEPT_RUNS)
+
+
+def python_rows(modulus, integer):
+    """How many rows the steps of a pair have: the two it starts from and one
+    for each division, down to the remainder 0."""
+    reduced = integer if 1 <= integer <= modulus else integer % modulus
+    rows, (a, b) = 2, (modulus, reduced)
+    while b:
+        a, b, rows = b, a % b, rows + 1
+    return rows
+
+
+def expect_kept_whole(what, run, number, pair, screen, ending):
+    """An earlier run, whole: its label, its screen, its end, what it found
+    and its steps, each as Python finds them, and no reference to the live
+    run's parts, nor an id of its own."""
+    wanted = what_python_finds(*pair) if pair else None
+    label = f"Run {number}: " + (wanted["label"] if pair else "no pair entered")
+    if run["label"] != label:
+        raise AssertionError(f"{what}: labelled {run['label']!r}, not {label!r}")
+    if run["screen"] != screen or run["ending"] != ending:
+        raise AssertionError(f"{what}: kept {run['screen'][-120:]!r} and {run['ending']!r}")
+    if run["references"]:
+        raise AssertionError(f"{what}: ids and references kept: {run['references']}")
+    if not pair:
+        if run["answer"] is not None or run["rows"]:
+            raise AssertionError(f"{what}: findings kept for a run without a pair: {run}")
+        return
+    for name in ("reduction", "answer", "heading"):
+        if run[name] != wanted[name]:
+            raise AssertionError(f"{what}: the {name} {run[name]!r}, not {wanted[name]!r}")
+    if run["rows"] != python_rows(*pair):
+        raise AssertionError(f"{what}: {run['rows']} rows of steps")
+    if wanted["heading"].startswith("How"):
+        expect_back_substitution(what, *pair, run["lines"], run["end"])
+
+
+def click_example(page, number):
+    page.browser.execute_script(
+        "document.querySelectorAll('#examples button')[arguments[0]].click();", number
+    )
+
+
 def runs_the_examples_and_keeps_every_run_whole(page, terminal):
-    """Each example starts a run of its own; every run stays in the history
-    whole, its screen, what it found, its steps and its end, whatever is
-    pressed after its end; a run that ended early has none beside it."""
+    """Each example starts a run of its own, of its own pair, which the form
+    then holds; every run stays in the history whole, its screen, what it
+    found, its steps and its end, after the runs that follow it; a run that
+    ended early has none beside it."""
     from selenium.webdriver.common.keys import Keys
 
     page_screen(page, WORKED_EXAMPLE)
@@ -896,38 +1156,37 @@ def runs_the_examples_and_keeps_every_run_whole(page, terminal):
     page.run_again.send_keys(Keys.ENTER)
     page.waits_or_ended()
     page_screen(page, ["26\n", "13\n", "\n"])
+    runs = [((26, -19), WORKED_EXAMPLE), ((26, 13), ["26\n", "13\n", "\n"])]
     examples = page.browser.execute_script(
-        "return Array.from(document.querySelectorAll('#examples button'), b => b.textContent);"
+        "return Array.from(document.querySelectorAll('#examples button'),"
+        " b => [Number(b.dataset.modulus), Number(b.dataset.integer), b.textContent]);"
     )
-    chain = next((number for number, name in enumerate(examples) if "long chain" in name), None)
-    if chain is None:
+    if not any("long chain" in name for _, _, name in examples):
         raise AssertionError(f"no long chain among the examples: {examples}")
-    page.browser.execute_script(
-        "document.querySelectorAll('#examples button')[arguments[0]].click();", chain
-    )
-    page.waits_or_ended()
-    expect_steps_as_the_result("the long chain", page.shown(), page.steps())
-    page.type("\n")
-    page.exit_status()
+    for number, (modulus, integer, name) in enumerate(examples):
+        page.mark_screen()
+        click_example(page, number)
+        page.started_afresh()
+        expect_findings(f"the example {name!r}", page, modulus, integer)
+        form = page.browser.execute_script(
+            "return ['form-modulus', 'form-integer'].map(id => document.getElementById(id).value);"
+        )
+        if form != [str(modulus), str(integer)]:
+            raise AssertionError(f"the example {name!r}: the form holds {form}")
+        expect_steps_as_the_result(name, page.shown(), page.steps())
+        page.type("\n")
+        page.exit_status()
+        runs.append(((modulus, integer), [f"{modulus}\n", f"{integer}\n", "\n"]))
     page.run_again.click()
     page.waits_or_ended()
     page_screen(page, ["26\n", None])
-    kept = page.browser.execute_script(
-        "return Array.from(document.querySelectorAll('#earlier-runs article'), run =>"
-        " [run.getAttribute('aria-label'), run.querySelector('pre').textContent,"
-        "  run.querySelectorAll('tbody tr').length, run.textContent]);"
-    )
-    labels = [run[0] for run in kept]
-    if labels != ["Run 1", "Run 2", "Run 3"]:
-        raise AssertionError(f"the runs kept are labelled {labels}")
-    wanted = [
-        ("7 \u00d7 15 = 105 = 4 \u00d7 26 + 1", 6),
-        ("13 divides both 26 and 13", 3),
-        ("= 701408733 \u00d7 1836311903 + 1", 46),
-    ]
-    for (label, screen, rows, text), (said, steps) in zip(kept, wanted):
-        if said not in text or rows != steps or "modinv has finished" not in text:
-            raise AssertionError(f"{label} kept {rows} rows of steps and {text[-300:]!r}")
+    kept = kept_runs(page)
+    if len(kept) != len(runs):
+        raise AssertionError(f"{len(kept)} runs kept of {len(runs)}")
+    for number, (run, (pair, entries)) in enumerate(zip(kept, runs), 1):
+        screen, _ = terminal(entries)
+        ending = "modinv has finished: its answer is above. (exit status 0)"
+        expect_kept_whole(f"run {number}", run, number, pair, screen, ending)
     live = page.browser.execute_script(
         "return [document.getElementById('findings').hidden,"
         " document.getElementById('steps').hidden,"
@@ -935,6 +1194,256 @@ def runs_the_examples_and_keeps_every_run_whole(page, terminal):
     )
     if live != [True, True, "false"]:
         raise AssertionError(f"beside a run that ended early: hidden, hidden, busy = {live}")
+
+
+def fill_form(page, modulus, integer, enter_in="form-integer"):
+    """The pair typed into the form's fields, and Enter in one of them."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+
+    for field, value in (("form-modulus", modulus), ("form-integer", integer)):
+        page.browser.execute_script("document.getElementById(arguments[0]).value = '';", field)
+        page.browser.find_element(By.ID, field).send_keys(str(value))
+    page.mark_screen()
+    page.browser.find_element(By.ID, enter_in).send_keys(Keys.ENTER)
+    return page.started_afresh()
+
+
+def marks(page):
+    """Each field's mark: its aria-invalid and its refusal's text, if shown."""
+    return page.browser.execute_script(
+        "return ['modulus', 'integer'].map(name => {"
+        " const field = document.getElementById(`form-${name}`);"
+        " const refusal = document.getElementById(`form-${name}-refusal`);"
+        " return [field.getAttribute('aria-invalid'), refusal.hidden ? null : refusal.textContent];"
+        "});"
+    )
+
+
+NOT_NATURAL = "Natural numbers are positive Integers (i.e. not including zero)."
+NOT_WHOLE = "The entry is not a whole number from -2147483648 to 2147483647."
+NOT_NONZERO = "Now the Integer entered can be negative, but it must be non-zero."
+# Values that the dialogue refuses, each with the field it marks and its words.
+REFUSED = [
+    ("0", "5", 0, NOT_NATURAL),
+    ("-5", "5", 0, "Enter the modulus (a Natural number):"),
+    ("abc", "5", 0, NOT_WHOLE),
+    ("99999999999", "5", 0, NOT_WHOLE),
+    ("26", "0", 1, NOT_NONZERO),
+    ("26", "three", 1, NOT_WHOLE),
+]
+
+
+def expect_refused(what, page, terminal, modulus, integer, field, words):
+    """A refused value: its field marked with the dialogue's words, the
+    other not, the rest not entered, and the run waiting at the prompt, where
+    typing goes on as on the terminal."""
+    if not page.waits_or_ended():
+        raise AssertionError(f"{what}: the run ended")
+    wanted = [[None, None], [None, None]]
+    wanted[field] = ["true", f"Not taken: {words}"]
+    if marks(page) != wanted:
+        raise AssertionError(f"{what}: the fields are marked {marks(page)}, not {wanted}")
+    typed = ["7\n", "3\n", "\n"] if field == 0 else ["3\n", "\n"]
+    page_screen(page, typed)
+    entries = [f"{modulus}\n", f"{integer}\n"][: field + 1] + typed
+    expect_same(what, (page.shown(), page.exit_status()), terminal(entries))
+
+
+def runs_the_pair_from_the_form(page, terminal):
+    """The form's two fields, Enter in either, start a fresh run of the pair
+    as typed, the screen the terminal's; its values follow the run; a
+    refused value is marked on its field with the dialogue's words, and the
+    run waits at that prompt."""
+    page.waits_or_ended()
+    for modulus, integer, enter_in in ((26, -19, "form-integer"), (26, 13, "form-modulus")):
+        fill_form(page, modulus, integer, enter_in)
+        if modulus == 26 and integer == -19 and kept_runs(page):
+            raise AssertionError(f"the run with nothing typed kept: {kept_runs(page)}")
+        expect_findings(f"the form's {modulus} and {integer}", page, modulus, integer)
+        page.type("\n")
+        entries = [f"{modulus}\n", f"{integer}\n", "\n"]
+        expect_same(
+            f"the form's {modulus} and {integer}",
+            (page.shown(), page.exit_status()),
+            terminal(entries),
+        )
+    for modulus, integer, field, words in REFUSED:
+        fill_form(page, modulus, integer)
+        expect_refused(
+            f"the form's {modulus} and {integer}", page, terminal, modulus, integer, field, words
+        )
+    # Typed on the console, the form follows the run.
+    page.run_again.click()
+    for entry in ("7\n", "3\n"):
+        page.waits_or_ended()
+        page.type(entry)
+    page.waits_or_ended()
+    form = page.browser.execute_script(
+        "return ['form-modulus', 'form-integer'].map(id => document.getElementById(id).value);"
+    )
+    if form != ["7", "3"]:
+        raise AssertionError(f"after 7 and 3 typed, the form holds {form}")
+
+
+def follows_links_as_a_person_expects(page, terminal):
+    """A "+" in a link is typed as a "+"; a refused value in a link is
+    marked on its field; the run's link is the page's address, and followed
+    again starts a run of its own, with no copy of the same run kept; an
+    example clicked during a run stops it as the page's own act."""
+    url = page.browser.current_url.split("#")[0]
+    page = page.opened_on(url, 26, "+19")
+    page.waits_or_ended()
+    page.type("\n")
+    expect_same(
+        "the link's +19", (page.shown(), page.exit_status()), terminal(["26\n", "+19\n", "\n"])
+    )
+    for modulus, integer, field, words in REFUSED[:4]:
+        page = page.opened_on(url, modulus, integer)
+        expect_refused(
+            f"the link's {modulus} and {integer}", page, terminal, modulus, integer, field, words
+        )
+    page = page.opened_on(url, 26, -19)
+    page.waits_or_ended()
+    link = page.browser.execute_script(
+        "const link = document.getElementById('run-link');"
+        "return [link.textContent, link.href, location.href];"
+    )
+    if link[0] != link[1] or link[1] != link[2]:
+        raise AssertionError(f"the run's link: {link}")
+    page.mark_screen()
+    page.browser.execute_script("document.getElementById('run-link').click();")
+    page.started_afresh()
+    page.type("\n")
+    expect_same(
+        "the run's link followed again",
+        (page.shown(), page.exit_status()),
+        terminal(WORKED_EXAMPLE),
+    )
+    if kept_runs(page):
+        raise AssertionError(f"the same run kept twice: {kept_runs(page)}")
+    # Typed on the console, and the run's link followed at the pause.
+    page.run_again.click()
+    for entry in ("26\n", "-19\n"):
+        page.waits_or_ended()
+        page.type(entry)
+    page.waits_or_ended()
+    page.mark_screen()
+    page.browser.execute_script("document.getElementById('run-link').click();")
+    page.started_afresh()
+    page.type("\n")
+    page.exit_status()
+    if len(kept_runs(page)) != 1:
+        raise AssertionError(f"the typed run and its link's: {kept_runs(page)}")
+    # An example clicked at a prompt.
+    page.run_again.click()
+    page.waits_or_ended()
+    page.type("26\n")
+    page.shows("OK, the modulus entered was: 26.")
+    page.waits_or_ended()
+    before = page.shown()
+    page.mark_screen()
+    click_example(page, 1)
+    page.started_afresh()
+    expect_findings("the example after a stopped run", page, 26, 13)
+    kept = kept_runs(page)
+    if len(kept) != 3:
+        raise AssertionError(f"{len(kept)} runs kept, not 3")
+    expect_kept_whole("the run stopped", kept[-1], 3, None, before, "Stopped to start 26 and 13.")
+    if kept[-1]["errors"]:
+        raise AssertionError("the run stopped by the page shows an error")
+
+
+def labels_announces_and_clears_the_history(page, terminal):
+    """Every earlier run labelled; the answer said once through a polite
+    live region; keys typed after the end answered, Enter starting the next
+    run; axe-core finding nothing after runs of links and examples; the
+    history cleared by its control."""
+    page_screen(page, WORKED_EXAMPLE)
+    announced = page.browser.execute_script(
+        "const said = document.getElementById('announcer');"
+        "return [said.textContent, said.getAttribute('aria-live')];"
+    )
+    answer = what_python_finds(26, -19)["answer"]
+    if announced != [f"Run 1: 26 and -19, inverse 15. {answer}", "polite"]:
+        raise AssertionError(f"announced at the end: {announced}")
+    page.browser.execute_script("document.activeElement.blur();")
+    ENGINE.press(page.browser, "x")
+    hint = page.browser.execute_script(
+        "const hint = document.getElementById('after-end');"
+        "return hint.hidden ? null : [hint.textContent, hint.getAttribute('aria-live')];"
+    )
+    if not hint or "Enter" not in hint[0] or hint[1] != "polite":
+        raise AssertionError(f"a key typed after the end is answered with {hint}")
+    from selenium.webdriver.common.keys import Keys
+
+    page.mark_screen()
+    ENGINE.press(page.browser, Keys.ENTER)
+    page.started_afresh()
+    page.type("26\n")
+    page.shows("OK, the modulus entered was: 26.")
+    page.mark_screen()
+    page.browser.execute_script("location.hash = '#modulus=1836311903&integer=1134903170';")
+    page.started_afresh()
+    page.type("\n")
+    page.exit_status()
+    page.mark_screen()
+    click_example(page, 1)
+    page.started_afresh()
+    page.type("\n")
+    page.exit_status()
+    labels = [run["label"] for run in kept_runs(page)]
+    wanted = [
+        "Run 1: 26 and -19, inverse 15",
+        "Run 2: no pair entered",
+        f"Run 3: {what_python_finds(1836311903, 1134903170)['label']}",
+    ]
+    if labels != wanted:
+        raise AssertionError(f"the earlier runs are labelled {labels}")
+    visible = page.browser.execute_script(
+        "return Array.from(document.querySelectorAll('#earlier-runs h3'),"
+        " label => label.getBoundingClientRect().height > 0);"
+    )
+    if visible != [True] * 3:
+        raise AssertionError(f"labels shown: {visible}")
+    violations = accessibility_violations(page)
+    if violations:
+        raise AssertionError(f"axe-core after several runs: {violations}")
+    page.browser.execute_script("document.getElementById('clear-history').click();")
+    left = page.browser.execute_script(
+        "return [document.getElementById('earlier-runs').hidden,"
+        " document.querySelectorAll('#earlier-runs article').length];"
+    )
+    if left != [True, 0]:
+        raise AssertionError(f"after clearing, the history: {left}")
+
+
+def fits_a_desktop_window(page, terminal):
+    """At 1280 and 1920 pixels wide, every cell of the long chain's steps,
+    the Division column's among them, lies within the frame of its table and
+    the window: nothing is cut off, and nothing needs a scroll bar."""
+    url = page.browser.current_url.split("#")[0]
+    try:
+        for width in (1280, 1920):
+            page.browser.set_window_size(width, 1000)
+            page = page.opened_on(url, 1836311903, 1134903170)
+            page.waits_or_ended()
+            reached, outside, scrolls = page.browser.execute_script(
+                "document.getElementById('steps-details').open = true;"
+                "const width = document.documentElement.clientWidth;"
+                "const frame = document.querySelector('#steps .table-frame');"
+                "const edge = Math.min(width, frame.getBoundingClientRect().right) + 0.5;"
+                "return [width, Array.from(document.querySelectorAll('#steps td, #steps th'),"
+                " cell => cell.getBoundingClientRect()).filter(box => box.width > 0 &&"
+                "  (box.left < 0 || box.right > edge)).length,"
+                " frame.scrollWidth > frame.clientWidth];"
+            )
+            if reached < width - 40 or outside or scrolls:
+                raise AssertionError(
+                    f"at {width} pixels ({reached}): {outside} cells cut off, scrolls: {scrolls}"
+                )
+    finally:
+        page.browser.set_window_size(1280, 1024)
 
 
 def looks_ended_when_ended(page, terminal):
@@ -954,7 +1463,8 @@ def looks_ended_when_ended(page, terminal):
 def fits_a_phone(page, terminal):
     """On a window 360 pixels wide, and at 180 (200 % zoom there), every
     cell of the long chain's steps lies within the window, the run's own and
-    its copy among the earlier runs once it has ended. WebKitGTK's
+    its copy among the earlier runs once it has ended, and a step of its
+    back-substitution that wraps goes on indented. WebKitGTK's
     MiniBrowser keeps its window wider than its toolbar (447 pixels under
     Xvfb): there the page must still be in its phone layout (under 40rem)."""
     url = page.browser.current_url.split("#")[0]
@@ -963,6 +1473,28 @@ def fits_a_phone(page, terminal):
             page.browser.set_window_size(width, 800)
             page = page.opened_on(url, 1836311903, 1134903170)
             page.waits_or_ended()
+            # Where a step of the back-substitution wraps, its lines after the
+            # first begin to the right of its first, so that every step is
+            # seen to begin where the eye finds it.
+            reached, wrapped, flush = page.browser.execute_script(
+                "document.getElementById('steps-details').open = true;"
+                "const steps = Array.from(document.querySelectorAll('#steps-back-substitution li'),"
+                " step => { const range = document.createRange(); range.selectNodeContents(step);"
+                "  const lines = [...new Set(Array.from(range.getClientRects(),"
+                "   box => Math.round(box.top)))].length;"
+                "  const boxes = Array.from(range.getClientRects());"
+                "  return [lines, boxes.filter(box => Math.round(box.top) >"
+                "   Math.round(boxes[0].top) && box.left <= boxes[0].left + 1).length]; })"
+                " .filter(([lines]) => lines > 1);"
+                "return [document.documentElement.clientWidth, steps.length,"
+                " steps.filter(([, flush]) => flush).length];"
+            )
+            if reached <= 400 and not wrapped:
+                raise AssertionError(f"at {reached} pixels, no step of the back-substitution wraps")
+            if flush:
+                raise AssertionError(
+                    f"at {width} pixels, {flush} of {wrapped} wrapped steps go on at the margin"
+                )
             for run in ("the run", "its copy"):
                 if run == "its copy":
                     page.type("\n")
@@ -1049,7 +1581,12 @@ BEHAVIOURS = [
     enters_pasted_lines_one_after_another,
     pastes_after_what_was_typed,
     states_what_the_run_found,
+    writes_out_the_back_substitution,
     runs_the_examples_and_keeps_every_run_whole,
+    runs_the_pair_from_the_form,
+    follows_links_as_a_person_expects,
+    labels_announces_and_clears_the_history,
+    fits_a_desktop_window,
     looks_ended_when_ended,
     fits_a_phone,
     reads_entries_in_pieces_and_longer_than_its_buffer,

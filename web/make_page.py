@@ -2,11 +2,13 @@
 and its script, and the page's own script, with a Content-Security-Policy
 that lets exactly those run and forbids every connection, so that the page
 works offline and sends nothing anywhere. The module is deflated (zlib's
-format, at its best compression) and then written in base64: page.js
-inflates it with the browser's own DecompressionStream, and the page is half
-the size that the module as it is would make it.
+format, at its best compression) and then written in base64: the page's
+script (script/loading.mjs) inflates it with the browser's own
+DecompressionStream, and the page is half the size that the module as it is
+would make it.
 
-The page's own script comes minified, as the closure compiler leaves it.
+The page's own script comes as one, its modules (script/*.mjs) bundled and
+minified by the closure compiler.
 
 Usage: make_page.py --version VERSION --module MODULE_JS --wasm MODULE_WASM
                     PAGE_HTML PAGE_CSS PAGE_JS OUTPUT

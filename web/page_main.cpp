@@ -1,13 +1,13 @@
 // The program's entry in a web page: the dialogue of src/, as the console
 // program runs it, over the page's screen and entry line instead of the C
-// streams. The page (page.js) calls modinv_run for each run and shows its
-// exit status, and, once the dialogue has its pair, the steps that find the
-// inverse.
+// streams. The page's script (script/) calls modinv_run for each run and
+// shows its exit status, and, once the dialogue has its pair, the steps that
+// find the inverse, which it gets here as a record with named fields.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console_io.h"
 #include "dialogue.h"
@@ -17,7 +17,7 @@ namespace modinv {
 
 namespace {
 
-// The page's three functions (page.js) are named in quotes below, which the
+// The page's three functions (script/main.mjs) are named in quotes below, which the
 // closure compiler leaves as they are while it renames the module's own.
 
 // Waits, without blocking the page, for what the user sends next: a line with
@@ -38,31 +38,58 @@ EM_JS(void, pageWrite, (int stream, const char* text, int length), {
     Module["writeScreen"](stream, HEAPU8.subarray(text, text + length));
 });
 
-// Shows the steps of the extended Euclidean algorithm beside the screen:
-// `count` numbers, as showStepsOf lays them out.
-EM_JS(void, pageShowSteps, (const double* values, int count), {
-    Module["showSteps"](Array.from(HEAPF64.subarray(values >> 3, (values >> 3) + count)));
+// Shows the steps of the extended Euclidean algorithm beside the screen: a
+// record of the run in JSON, `length` bytes, as showStepsOf writes it.
+EM_JS(void, pageShowSteps, (const char* record, int length), {
+    Module["showSteps"](JSON.parse(new TextDecoder().decode(HEAPU8.subarray(record, record + length))));
 });
 // clang-format on
 
-// The steps for the pair that the dialogue inverts, for the page to show:
-// the modulus, the integer as entered and as reduced, their greatest common
-// divisor, the outcome and the inverse, then each row's quotient, remainder
-// and two coefficients. Every one is within 2^32 in size, so a double holds
-// it exactly.
+// The outcome by the name that the page's words are chosen by.
+const char* outcomeName(InverseOutcome outcome) {
+    switch (outcome) {
+        case InverseOutcome::found:
+            return "found";
+        case InverseOutcome::integerIsZero:
+            return "integerIsZero";
+        case InverseOutcome::notCoprime:
+            return "notCoprime";
+        case InverseOutcome::modulusIsOne:
+            return "modulusIsOne";
+    }
+    return "unknown";
+}
+
+void appendField(std::string& record, const char* name, std::int64_t value) {
+    record.append("\"").append(name).append("\":").append(std::to_string(value)).append(",");
+}
+
+// The steps for the pair that the dialogue inverts, for the page to show, as
+// a JSON object: the modulus, the integer as entered and as reduced, their
+// greatest common divisor, the outcome and the inverse, and the rows, each
+// with its quotient, remainder and the two coefficients s and t. Every number
+// is within 2^32 in size, so JavaScript's numbers hold each exactly.
 void showStepsOf(Number entered, Number integer, Number modulus) {
     const EuclideanSteps steps = euclideanSteps(integer, modulus);
-    std::vector<double> values = {
-        static_cast<double>(modulus),       static_cast<double>(entered),
-        static_cast<double>(integer),       static_cast<double>(steps.greatestCommonDivisor),
-        static_cast<double>(steps.outcome), static_cast<double>(steps.inverse)};
+    std::string record = "{";
+    appendField(record, "modulus", modulus);
+    appendField(record, "entered", entered);
+    appendField(record, "integer", integer);
+    appendField(record, "greatestCommonDivisor", steps.greatestCommonDivisor);
+    appendField(record, "inverse", steps.inverse);
+    record.append("\"outcome\":\"").append(outcomeName(steps.outcome)).append("\",\"rows\":[");
     for (const EuclideanRow& row : steps.rows) {
-        values.insert(values.end(),
-                      {static_cast<double>(row.quotient), static_cast<double>(row.remainder),
-                       static_cast<double>(row.modulusCoefficient),
-                       static_cast<double>(row.integerCoefficient)});
+        record.append("{");
+        appendField(record, "quotient", row.quotient);
+        appendField(record, "remainder", row.remainder);
+        appendField(record, "s", row.modulusCoefficient);
+        appendField(record, "t", row.integerCoefficient);
+        record.back() = '}';
+        record.append(",");
     }
-    pageShowSteps(values.data(), static_cast<int>(values.size()));
+    record.back() = ']';
+    record.append("}");
+    pageShowSteps(record.data(), static_cast<int>(record.size()));
 }
 
 constexpr int kStandardOutput = 1;
