@@ -301,6 +301,7 @@ def check_markdown(checker, path):
     checker.no_minus_signs(where, text)
     check_pages_shown(checker, path, text)
     check_cmake_promised(checker, path, text)
+    check_page_packages(checker, path, text)
 
 
 def check_cmake_promised(checker, path, text):
@@ -330,6 +331,7 @@ def check_packages(checker, path):
     with open(path, encoding="utf-8") as file:
         text = file.read()
     check_packages_named(checker, path, text)
+    check_page_packages(checker, path, text)
     check_machines_promised(checker, path, text)
     check_libraries_promised(checker, path, text)
     checker.no_minus_signs(os.path.basename(path), text)
@@ -364,6 +366,42 @@ def release_module():
     import release
 
     return release
+
+
+def check_page_packages(checker, path, text):
+    """Each list of the Debian packages that the page's tests need, where a
+    document gives one, and those that tests/CMakeLists.txt names for each
+    engine, are the ones that the package check asks for (packaging/release's
+    web.py), emscripten apart, which builds the page."""
+    release = release_module()
+    from release import web
+
+    needed = set(web.check_needs(None))
+    where = os.path.basename(path)
+    spans = [" ".join(span.split()) for span in re.findall(r"`([^`]*)`", text)]
+    for span in (span for span in spans if "chromium-driver" in span.split()):
+        checker.checked += 1
+        named = set(span.split()) - {"emscripten"}
+        if named == needed:
+            print(f"ok: {where} names the page's packages as the package check asks for them")
+        else:
+            checker.failures += 1
+            print(
+                f"FAILED: {where} names the page's packages {sorted(named)}, where the package"
+                f" check ({release.__name__}.web) asks for {sorted(needed)}"
+            )
+    with open(os.path.join(SOURCE_DIR, "tests", "CMakeLists.txt"), encoding="utf-8") as file:
+        cmake = file.read()
+    in_cmake = set(re.findall(r"MODINV_\w+:[\w.-]+:([\w.-]+)", cmake))
+    checker.checked += 1
+    if in_cmake and in_cmake <= needed:
+        print("ok: tests/CMakeLists.txt names only packages that the package check asks for")
+    else:
+        checker.failures += 1
+        print(
+            f"FAILED: tests/CMakeLists.txt names {sorted(in_cmake - needed)},"
+            f" which are not among {sorted(needed)}"
+        )
 
 
 def check_packages_named(checker, path, text):
