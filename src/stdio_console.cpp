@@ -46,19 +46,18 @@ bool StdioOutput::closeTarget() {
     return std::fclose(file_) == 0 || fail(causeOf(errno));
 }
 
-Input& standardInput() {
-    static StdioInput input(stdin);
-    return input;
-}
+namespace {
+// Made before main, and never again: nothing needs them earlier, and no
+// guard is then taken at each call.
+StdioInput theInput(stdin);
+StdioOutput theOutput(stdout);
+StdioOutput theErrors(stderr);
+}  // namespace
 
-Output& standardOutput() {
-    static StdioOutput output(stdout);
-    return output;
-}
+Input& standardInput() { return theInput; }
 
-Output& standardError() {
-    static StdioOutput errors(stderr);
-    return errors;
-}
+Output& standardOutput() { return theOutput; }
+
+Output& standardError() { return theErrors; }
 
 }  // namespace modinv

@@ -13,7 +13,7 @@ namespace modinv {
 // input by the stream's error indicator, and its cause kept from errno.
 class StdioInput : public Input {
   public:
-    explicit StdioInput(std::FILE* file) : file_(file) {}
+    explicit StdioInput(std::FILE* file) noexcept : file_(file) {}
 
   protected:
     int readCharacter() override;
@@ -26,7 +26,7 @@ class StdioInput : public Input {
 // flush keeps its cause from errno.
 class StdioOutput : public Output {
   public:
-    explicit StdioOutput(std::FILE* file) : file_(file) {}
+    explicit StdioOutput(std::FILE* file) noexcept : file_(file) {}
 
   protected:
     bool writeText(std::string_view text) override;
