@@ -19,6 +19,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -30,6 +31,7 @@ from run_transcript import ending_of  # noqa: E402
 
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
 CHANGELOG = (SOURCE_DIR / "packaging" / "changelog").read_text()
+DOCUMENT = SOURCE_DIR / "docs" / "packaging.md"
 PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
 RANDOM_PAIRS = 300  # known answers computed here, for each program
@@ -265,17 +267,161 @@ def built(path):
     return path
 
 
-def protector_compiled_in(build, symbols_of):
-    """The stack protector, which a stripped static program cannot show, in
-    the objects of the program's own build."""
-    folder = build / "src" / "CMakeFiles"
-    objects = sorted([*folder.glob("*.dir/*.o"), *folder.glob("*.dir/*.obj")])
-    for found in objects:
-        # i686's position-independent code calls __stack_chk_fail_local, and
-        # a 32-bit Windows object names it with one more leading underscore.
-        if any(name.lstrip("_").startswith("stack_chk_fail") for name in symbols_of(found)):
-            return
-    raise AssertionError(f"no object of ours in {build} calls __stack_chk_fail")
+def archive_members(content):
+    """The members of a static library (ar's format), as (name, bytes)."""
+    assert content.startswith(b"!<arch>\n"), "not an ar archive"
+    offset, long_names = 8, b""
+    while offset + 60 <= len(content):
+        header = content[offset : offset + 60]
+        name, size = header[:16].decode().rstrip(), int(header[48:58])
+        body = content[offset + 60 : offset + 60 + size]
+        offset += 60 + size + (size & 1)
+        if name in ("/", "/SYM64/"):  # the symbol index
+            continue
+        if name == "//":
+            long_names = body
+            continue
+        if name.startswith("/"):
+            start = int(name[1:])
+            name = long_names[start : long_names.index(b"/\n", start)].decode()
+        yield name.rstrip("/"), body
+
+
+def link_line(build):
+    """The words of the program's link as the build recorded it (link.txt),
+    with its response files (@FILE) read in."""
+    folder = build / "src"
+    words = []
+    for word in built(folder / "CMakeFiles" / "modinv.dir" / "link.txt").read_text().split():
+        words += (folder / word[1:]).read_text().split() if word.startswith("@") else [word]
+    return words
+
+
+def linked_objects(build):
+    """Every object of ours linked into the build's program, as it was
+    linked: the program's own and each member of each static library on its
+    link line, by its path in the build's src/, where it must be the object
+    that the build compiled."""
+    folder = build / "src"
+    linked = {}
+    for word in link_line(build):
+        path = pathlib.PurePosixPath(word)
+        if path.suffix in (".o", ".obj"):
+            linked[str(path)] = built(folder / path).read_bytes()
+        elif path.suffix == ".a" and not word.startswith("-"):
+            # A library of a target of ours (libNAME.a), or the program's own
+            # objects put in one (mingw's CMakeFiles/modinv.dir/objects.a).
+            target = path.parent if path.parent.name else f"CMakeFiles/{path.stem[3:]}.dir"
+            for name, content in archive_members(built(folder / path).read_bytes()):
+                compiled = f"{target}/{name}"
+                assert (folder / compiled).exists() and (
+                    folder / compiled
+                ).read_bytes() == content, f"{word}'s {name} is not the build's {compiled}"
+                linked[compiled] = content
+    assert linked, f"{build} links no object of ours into its program"
+    return linked
+
+
+def compile_command(build, object_path):
+    """The words of the command that compiled an object, as the build
+    recorded it: its target's build.make, with the flags of its flags.make."""
+    target = (build / "src" / object_path).parent
+    variables = dict(
+        line.split(" = ", 1)
+        for line in built(target / "flags.make").read_text().splitlines()
+        if " = " in line and not line.startswith("#")
+    )
+    recipe = next(
+        (
+            line
+            for line in built(target / "build.make").read_text().splitlines()
+            if f" -o {object_path} -c " in line
+        ),
+        None,
+    )
+    assert recipe, f"{target.name}/build.make does not compile {object_path}"
+    command = recipe.split(" && ", 1)[-1]
+    command = re.sub(r"\$\((\w+)\)", lambda m: variables.get(m.group(1), ""), command)
+    return command.split()
+
+
+def flag_family(flag):
+    """The flags that undo or override each other have one family: the
+    last of its family on a command line is the one that holds."""
+    if flag.startswith("-O"):
+        return "-O"
+    if flag.startswith(("-fstack-protector", "-fno-stack-protector")):
+        return "stack protector"
+    if flag.startswith(("-D_FORTIFY_SOURCE", "-U_FORTIFY_SOURCE")):
+        return "_FORTIFY_SOURCE"
+    if flag.startswith("-fno-"):
+        return "-f" + flag[len("-fno-") :]
+    if flag.startswith("-Wno-"):
+        return "-W" + flag[len("-Wno-") :]
+    return flag
+
+
+def holds_in(command, flag):
+    """The flag as it holds on a command line: the last of its family."""
+    family = flag_family(flag)
+    return next((word for word in reversed(command) if flag_family(word) == family), None)
+
+
+def hardened_objects(build, required, source, symbols_of):
+    """Each object linked into the program: compiled with each required flag
+    (from `source`), none undone after it, and calling the stack protector's
+    __stack_chk_fail in its own symbols, which a stripped program cannot show.
+    i686's position-independent code calls __stack_chk_fail_local, and a
+    32-bit Windows object names it with one more leading underscore."""
+    for object_path, content in linked_objects(build).items():
+        command = compile_command(build, object_path)
+        named = f"{build.name}/src/{object_path}"
+        for flag in required:
+            found = holds_in(command, flag)
+            assert found == flag, (
+                f"{named} was compiled with {found or 'no ' + flag_family(flag)},"
+                f" where {source} gives {flag}"
+            )
+        with tempfile.TemporaryDirectory() as folder:
+            copy = pathlib.Path(folder) / pathlib.PurePosixPath(object_path).name
+            copy.write_bytes(content)
+            names = symbols_of(copy)
+        protected = any(name.lstrip("_").startswith("stack_chk_fail") for name in names)
+        assert protected, f"{named} calls no __stack_chk_fail: no stack protector"
+
+
+def promised_hardening(machine_kind):
+    """The compiler's hardening flags that docs/packaging.md's Hardened
+    promises: for ELF programs, or for Windows."""
+    text = " ".join(DOCUMENT.read_text().split())
+    sentence = (
+        r"For ELF programs it gives (.+?), with"
+        if machine_kind == "elf"
+        else r"For Windows, (`[^`]+`)"
+    )
+    listed = re.search(sentence, text)
+    assert listed, f"{DOCUMENT.name} names no hardening flags for {machine_kind}"
+    return [flag for flag in re.findall(r"`([^`]+)`", listed.group(1)) if flag[:2] in ("-f", "-D")]
+
+
+def debian_flags(architecture):
+    """Debian's own compiler and preprocessor flags for an architecture,
+    with all of its hardening, as dpkg-buildflags gives them; the map of the
+    build's folder differs with the folder, and is left out."""
+    flags = []
+    for name in ("CXXFLAGS", "CPPFLAGS"):
+        flags += subprocess.run(
+            ["dpkg-buildflags", "--get", name],
+            env={
+                "PATH": "/usr/bin:/bin",
+                "DEB_HOST_ARCH": architecture,
+                "DEB_BUILD_MAINT_OPTIONS": "hardening=+all",
+            },
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout.split()
+    return [flag for flag in flags if not flag.startswith("-ffile-prefix-map=")]
 
 
 # ELF files, through pyelftools.

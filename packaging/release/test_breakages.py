@@ -283,6 +283,23 @@ def owned_by_a_user_in_a_deb(work, original, broken):
     repack_deb(original, broken, owned_by_a_user, as_root=False)
 
 
+def the_rpms_program_in_the_deb(work, original, broken):
+    """The program of the RPM beside it, a build of its own with other flags."""
+    rpm = original.parent / package_file("rpm-x86_64")
+    payload = subprocess.run(["rpm2cpio", rpm], capture_output=True, check=True).stdout
+    program = subprocess.run(
+        ["cpio", "-i", "--quiet", "--to-stdout", "./usr/bin/modinv"],
+        input=payload,
+        capture_output=True,
+        check=True,
+    ).stdout
+
+    def change(folder):
+        (folder / "usr/bin/modinv").write_bytes(program)
+
+    repack_deb(original, broken, change)
+
+
 def an_arm64_deb_named_armhf(work, original, broken):
     shutil.copy(original.parent / package_file("deb-arm64"), broken)
 
@@ -500,6 +517,24 @@ BREAKAGES = [
         what="built without the stack protector",
         package="linux-x86_64",
         patch="without-the-stack-protector",
+        fails="test_every_object_hardened",
+    ),
+    Breakage(
+        what="main, the dialogue and the stdio console compiled without the stack protector",
+        package="linux-x86_64",
+        patch="three-objects-without-the-stack-protector",
+        fails="test_every_object_hardened",
+    ),
+    Breakage(
+        what="the inverse compiled without _FORTIFY_SOURCE",
+        package="rpm-aarch64",
+        patch="one-object-without-fortify-source",
+        fails="test_every_object_hardened",
+    ),
+    Breakage(
+        what="the .deb's program replaced by the RPM's",
+        package="deb-amd64",
+        change=the_rpms_program_in_the_deb,
         fails="test_the_very_program_of_its_build",
     ),
     Breakage(

@@ -7,16 +7,12 @@ import pytest
 
 from .checks import (
     as_rendered,
-    build_id,
-    built,
-    elf_symbols,
     filled_in,
     inside,
     manual_of_version,
     once_each,
     open_elf,
     output_of,
-    protector_compiled_in,
     readme_heading,
     same_copyright,
 )
@@ -93,15 +89,6 @@ def test_self_contained_and_hardened(program, row):
         ),
     ):
         assert holds, missing
-
-
-def test_the_very_program_of_its_build(program, package):
-    """Its build-id is its build's, whose objects then show what a stripped
-    static program cannot: the stack protector."""
-    build = build_folder(package)
-    found, wanted = build_id(program), build_id(built(build / "src" / "modinv"))
-    assert found == wanted, f"its build-id is {found}, {build.name}'s {wanted}"
-    protector_compiled_in(build, elf_symbols)
 
 
 # The others run on qemu's model of their oldest processor.

@@ -16,7 +16,8 @@ from .checks import (
     output_of,
     pause_waits,
     plain,
-    protector_compiled_in,
+    promised_hardening,
+    hardened_objects,
     readme_heading,
     same_copyright,
     transcripts,
@@ -94,8 +95,7 @@ def test_windows_dlls_only(program):
 
 
 def test_the_very_program_of_its_build(program, work, package, row):
-    """Its bytes are its build's, once stripped, whose objects then show the
-    stack protector. The linker and strip stamp a PE file with
+    """Its bytes are its build's, once stripped. The linker and strip stamp a PE file with
     SOURCE_DATE_EPOCH, which the shipped program's file header gives."""
     build = build_folder(package)
     build_program = built(build / "src" / KIND.program)
@@ -114,7 +114,14 @@ def test_the_very_program_of_its_build(program, work, package, row):
     assert (
         stripped.read_bytes() == program.read_bytes()
     ), f"it differs from {build_program}, stripped"
-    protector_compiled_in(build, coff_symbols(row["triplet"]))
+
+
+def test_every_object_hardened(package, row):
+    """Every object linked into its program compiled with the stack
+    protector, as Hardened promises, each showing it in its own symbols."""
+    build = build_folder(package)
+    required, source = promised_hardening("windows"), "docs/packaging.md's Hardened"
+    hardened_objects(build, required, source, coff_symbols(row["triplet"]))
 
 
 def test_transcripts(wine, program):
