@@ -31,6 +31,8 @@ from run_transcript import ending_of  # noqa: E402
 
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
 CHANGELOG = (SOURCE_DIR / "packaging" / "changelog").read_text()
+# The description of every .deb and RPM, which packaging/CMakeLists.txt reads.
+DESCRIPTION = (SOURCE_DIR / "packaging" / "description").read_text().rstrip("\n")
 DOCUMENT = SOURCE_DIR / "docs" / "packaging.md"
 PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
@@ -206,11 +208,18 @@ def maintainer_of(changelog):
     return Changelog(changelog, max_blocks=1)[0].author
 
 
-def same_words(name, found, truth, source):
-    """`found` says what `truth`, from `source`, says, blanks and line ends apart."""
-    assert " ".join(found.split()) == " ".join(
-        truth.split()
-    ), f"{name}: {found!r}, where {source} says {truth!r}"
+def exactly(name, found, truth, source):
+    """`found` is `truth`, from `source`, byte for byte."""
+    assert found == truth, f"{name}: {found!r}, where {source} gives {truth!r}"
+
+
+def source_date_epoch():
+    """The time that every time stamp of the release is: SOURCE_DATE_EPOCH
+    where it is set, else the time of the sources' last commit, as
+    make-packages.sh takes it."""
+    from .make import environment
+
+    return int(environment()["SOURCE_DATE_EPOCH"])
 
 
 def released_on(changelog):

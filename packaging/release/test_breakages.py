@@ -488,7 +488,120 @@ def an_rpm_that_requires_more(work, original, broken):
     repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_REQUIRES "python3")')
 
 
+def depends_on_an_older_glibc(work, original, broken):
+    repack_deb(original, broken, in_control("libc6 (>= 2.34)", "libc6 (>= 2.2.5)"))
+
+
+def an_installed_size_of_62000(work, original, broken):
+    def change(folder):
+        control = folder / "DEBIAN" / "control"
+        control.write_text(
+            re.sub(
+                r"^Installed-Size: .*$", "Installed-Size: 62000", control.read_text(), flags=re.M
+            )
+        )
+
+    repack_deb(original, broken, change)
+
+
+def a_deb_that_conflicts_with_python(work, original, broken):
+    repack_deb(original, broken, in_control("Depends: ", "Conflicts: python3\nDepends: "))
+
+
+def a_no_break_space_in_the_summary(work, original, broken):
+    repack_deb(
+        original,
+        broken,
+        in_control(
+            "Description: multiplicative inverse", "Description: multiplicative\u00a0inverse"
+        ),
+    )
+
+
+def an_rpm_that_conflicts_with_python(work, original, broken):
+    repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_CONFLICTS "python3")')
+
+
+def an_rpm_that_requires_nothing(work, original, broken):
+    repacked_rpm(original, broken, "set(CPACK_RPM_PACKAGE_AUTOREQ OFF)")
+
+
+def an_rpm_of_the_vendor_the(work, original, broken):
+    repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_VENDOR "the")')
+
+
+def an_rpm_that_records_its_build_host(work, original, broken):
+    repacked_rpm(
+        original,
+        broken,
+        'string(APPEND CPACK_RPM_SPEC_MORE_DEFINE "\n%define _buildhost builder.example.org")',
+    )
+
+
+def an_rpm_right_for_every_64_bit_integer(work, original, broken):
+    repacked_rpm(
+        original,
+        broken,
+        'string(REPLACE "32-bit" "64-bit" CPACK_RPM_PACKAGE_DESCRIPTION'
+        ' "${CPACK_RPM_PACKAGE_DESCRIPTION}")',
+    )
+
+
 BREAKAGES = [
+    Breakage(
+        what="Depends asks for libc6 (>= 2.2.5), older than the program needs",
+        package="deb-armhf",
+        change=depends_on_an_older_glibc,
+        fails="test_depends_as_dpkg_shlibdeps",
+    ),
+    Breakage(
+        what="Installed-Size: 62000",
+        package="deb-amd64",
+        change=an_installed_size_of_62000,
+        fails="test_installed_size_as_dpkg_gencontrol",
+    ),
+    Breakage(
+        what="a .deb that conflicts with python3",
+        package="deb-arm64",
+        change=a_deb_that_conflicts_with_python,
+        fails="test_control_fields",
+    ),
+    Breakage(
+        what="a no-break space in a .deb's summary",
+        package="deb-amd64",
+        change=a_no_break_space_in_the_summary,
+        fails="test_control_holds_to_its_files",
+    ),
+    Breakage(
+        what="an RPM that conflicts with python3",
+        package="rpm-x86_64",
+        change=an_rpm_that_conflicts_with_python,
+        fails="test_no_other_relations",
+    ),
+    Breakage(
+        what="an RPM built without its requirements found",
+        package="rpm-aarch64",
+        change=an_rpm_that_requires_nothing,
+        fails="test_requires_as_rpm_finds",
+    ),
+    Breakage(
+        what="an RPM whose vendor is the",
+        package="rpm-x86_64",
+        change=an_rpm_of_the_vendor_the,
+        fails="test_header_holds_to_its_files",
+    ),
+    Breakage(
+        what="an RPM that records its build host",
+        package="rpm-aarch64",
+        change=an_rpm_that_records_its_build_host,
+        fails="test_build_host_and_time",
+    ),
+    Breakage(
+        what="an RPM right for every 64-bit integer",
+        package="rpm-x86_64",
+        change=an_rpm_right_for_every_64_bit_integer,
+        fails="test_header_holds_to_its_files",
+    ),
     Breakage(
         what="the Euclidean loop gives up after 20 rounds",
         package="linux-riscv64",

@@ -10,9 +10,11 @@ import tarfile
 import pytest
 
 from .checks import (
+    DESCRIPTION,
     TOOL_TIME_LIMIT,
     contact_of,
     dotted,
+    exactly,
     filled_in,
     inside,
     maintainer_of,
@@ -21,11 +23,10 @@ from .checks import (
     output_of,
     run,
     same_copyright,
-    same_words,
     summary_of,
     version_tuple,
 )
-from .deb import DOC, KIND, field
+from .deb import CONTROL_FIELDS, DOC, KIND, field, installed_size, shlibdeps
 
 pytestmark = pytest.mark.kinds("deb")
 
@@ -65,19 +66,46 @@ def test_depends_promised(path, promise):
     assert version_tuple(found.group(1)) <= promise[0], newer
 
 
+def test_depends_as_dpkg_shlibdeps(path, program, row):
+    """What Debian's own tool derives from the program, lower bounds and all."""
+    derived = shlibdeps(program, row["deb"])
+    depends = field(path, "Depends")
+    assert depends == derived, f"Depends: {depends}, where dpkg-shlibdeps derives {derived}"
+
+
+def test_installed_size_as_dpkg_gencontrol(path, row):
+    found, computed = field(path, "Installed-Size"), installed_size(path, row["deb"])
+    assert found == computed, f"Installed-Size: {found}, where dpkg-gencontrol computes {computed}"
+
+
+def test_control_fields(path):
+    """Its control file's fields, those that it needs and no other."""
+    from debian.deb822 import Deb822
+
+    control = Deb822(output_of(["dpkg-deb", "--field", path]))
+    extra = [name for name in control if name not in CONTROL_FIELDS]
+    assert not extra, f"its control file has {', '.join(f'{n}: {control[n]}' for n in extra)}"
+    missing = [name for name in CONTROL_FIELDS if name not in control]
+    assert not missing, f"its control file lacks {', '.join(missing)}"
+
+
 def test_control_holds_to_its_files(path, files, manual):
-    """The control file says what the files in the package say: its name
-    and summary the manual page's NAME line, its maintainer the one who
+    """The control file says what the files in the package say, byte for
+    byte: its name and summary the manual page's NAME line, its
+    description packaging/description, its maintainer the one who
     signed the changelog's latest entry, who is the copyright file's
     contact."""
     name, summary = summary_of(manual)
-    same_words("Package", field(path, "Package"), name, "the manual page")
-    description = field(path, "Description").splitlines()
-    same_words("Description's summary", description[0], summary, "the manual page's NAME")
+    exactly("Package", field(path, "Package"), name, "the manual page")
+    summary_line, *description = field(path, "Description").splitlines()
+    exactly("Description's summary", summary_line, summary, "the manual page's NAME")
+    # Each line of the long description begins with a blank; " ." is an empty line.
+    description = "\n".join("" if line == " ." else line[1:] for line in description)
+    exactly("Description", description, DESCRIPTION, "packaging/description")
     changelog = gzip.decompress(files[f"{DOC}/changelog.gz"]).decode()
-    same_words("Maintainer", field(path, "Maintainer"), maintainer_of(changelog), "the changelog")
+    exactly("Maintainer", field(path, "Maintainer"), maintainer_of(changelog), "the changelog")
     contact = contact_of(files[f"{DOC}/copyright"])
-    same_words("Maintainer", field(path, "Maintainer"), contact, "the copyright file")
+    exactly("Maintainer", field(path, "Maintainer"), contact, "the copyright file")
 
 
 def test_no_maintainer_script(path):
