@@ -147,6 +147,33 @@ def once_each(names):
     assert not twice, f"more than once: {' '.join(twice)}"
 
 
+def entries_of(files):
+    """The members that a package of these files holds: each file and each
+    folder above it, by their names under its top."""
+    entries = set(files)
+    for name in files:
+        entries |= {str(parent) for parent in pathlib.PurePosixPath(name).parents}
+    return entries - {"."}
+
+
+def as_listed(names, files):
+    """The members by name are the files and their folders, none beyond them."""
+    found, wanted = set(names), entries_of(files)
+    extra, lacking = sorted(found - wanted), sorted(wanted - found)
+    assert not extra, f"members beyond its list: {' '.join(extra)}"
+    assert not lacking, f"members missing: {' '.join(lacking)}"
+
+
+def stamped(name, time, epoch):
+    """A member's time is SOURCE_DATE_EPOCH, as the same sources make the same bytes."""
+    assert time == epoch, f"{name}: its time is {time}, where SOURCE_DATE_EPOCH is {epoch}"
+
+
+def root_named(name, owner, group):
+    """Owned by root by name, as tar restores it for root, who extracts it."""
+    assert (owner, group) == ("root", "root"), f"{name}: owned by {owner}/{group}, not root/root"
+
+
 def files_in(folder):
     """The files under an unpacked package's folder, by their names there."""
     return {
@@ -242,10 +269,13 @@ def manual_of_version(page, version):
 
 
 def compressed_without_name_or_time(name, content):
-    """A gzip file as Debian wants it, made with gzip -n: no file name and no
-    time in its header (RFC 1952: the FNAME flag and MTIME)."""
+    """A gzip file as Debian wants it, made with gzip -n: in its header
+    (RFC 1952) no flag, so no file name, comment, extra field or header
+    check, and no time."""
     assert content[:3] == b"\x1f\x8b\x08", f"{name} is not gzip"
-    assert not content[3] & 0x08, f"{name}'s gzip header holds a file name"
+    flags = {0x04: "extra fields", 0x08: "a file name", 0x10: "a comment", 0x02: "a header CRC"}
+    held = [what for bit, what in flags.items() if content[3] & bit]
+    assert not held, f"{name}'s gzip header holds {' and '.join(held)}"
     assert (
         content[4:8] == b"\x00\x00\x00\x00"
     ), f"{name}'s gzip header holds a time: {int.from_bytes(content[4:8], 'little')}"

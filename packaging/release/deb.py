@@ -26,6 +26,8 @@ KIND = Kind(
     manual="usr/share/man/man1/modinv.1.gz",
     linking="dynamic",
 )
+# Its control archive's members: no maintainer script.
+CONTROL_MEMBERS = ("control", "md5sums")
 # The fields of its control file, and no other: no Conflicts, Breaks,
 # Replaces, Provides, Essential or Pre-Depends, none of which it needs.
 CONTROL_FIELDS = (
@@ -127,21 +129,28 @@ def with_installed_size_of_dpkg(path, architecture):
     and the control archive is written again, member by member, as CPack
     wrote it: gzip without a name or a time."""
     size = installed_size(path, architecture)
-    made = path.read_bytes()
-    members = []
-    offset = 8
-    while offset < len(made):
-        header = made[offset : offset + 60]
-        length = int(header[48:58])
-        members.append((header, made[offset + 60 : offset + 60 + length]))
-        offset += 60 + length + (length & 1)
     written = b"!<arch>\n"
-    for header, content in members:
+    for _, header, content in ar_members(path.read_bytes()):
         if header.startswith(b"control.tar.gz "):
             content = control_archive_with(content, size)
             header = header[:48] + str(len(content)).ljust(10).encode() + header[58:]
         written += header + content + (b"\n" if len(content) & 1 else b"")
     path.write_bytes(written)
+
+
+def ar_members(package):
+    """The members of a .deb (ar's format, with short names), each as
+    (name, its header, its bytes)."""
+    assert package.startswith(b"!<arch>\n"), "not a Debian package"
+    members = []
+    offset = 8
+    while offset < len(package):
+        header = package[offset : offset + 60]
+        length = int(header[48:58])
+        name = header[:16].decode().rstrip().rstrip("/")
+        members.append((name, header, package[offset + 60 : offset + 60 + length]))
+        offset += 60 + length + (length & 1)
+    return members
 
 
 def control_archive_with(packed, size):

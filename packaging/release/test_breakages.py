@@ -37,6 +37,7 @@ import pefile
 import pytest
 
 from . import SOURCE_DIR, packages, version
+from .deb import ar_members
 from .make import environment
 from .rpm import build_folder as rpm_build_folder
 
@@ -440,9 +441,10 @@ def a_zip_member_outside_its_folder(work, original, broken):
         target.writestr("../escaped.txt", b"out of the folder\n")
 
 
-def repacked_rpm(original, broken, *settings):
+def repacked_rpm(original, broken, *settings, later=0):
     """The RPM packed again by CPack from its own build, with each setting
-    (a line of CMake) added to its CPackConfig.cmake."""
+    (a line of CMake) added to its CPackConfig.cmake, and SOURCE_DATE_EPOCH
+    `later` seconds after the last commit's time."""
     package = next(p for p in packages() if p.file == original.name)
     config = rpm_build_folder(package)
     folder = pathlib.Path(tempfile.mkdtemp(dir=broken.parent))
@@ -455,7 +457,11 @@ def repacked_rpm(original, broken, *settings):
         ["cpack", "--config", folder / "CPackConfig.cmake", "-B", folder / "out"],
         check=True,
         capture_output=True,
-        env={**os.environ, "SOURCE_DATE_EPOCH": epoch or "0", "MODINV_ARCH": package.machine},
+        env={
+            **os.environ,
+            "SOURCE_DATE_EPOCH": str(int(epoch or "0") + later),
+            "MODINV_ARCH": package.machine,
+        },
     )
     shutil.copy(folder / "out" / original.name, broken)
 
@@ -547,7 +553,157 @@ def an_rpm_right_for_every_64_bit_integer(work, original, broken):
     )
 
 
+A_DAY = 86400
+
+
+def every_member_a_day_later(work, original, broken):
+    def change(member, content):
+        member.mtime += A_DAY
+        return member, content
+
+    repack_archive(original, broken, change)
+
+
+def named_nobody(work, original, broken):
+    def change(member, content):
+        member.uname, member.gname = "nobody", "nogroup"
+        return member, content
+
+    repack_archive(original, broken, change)
+
+
+def an_empty_lib_folder(work, original, broken):
+    with tarfile.open(original) as source:
+        top = source.getmembers()[0].name.split("/")[0]
+        folder = next(member for member in source.getmembers() if member.isdir())
+    folder.name = f"{top}/lib"
+    with tarfile.open(original) as source, tarfile.open(broken, "w:gz") as target:
+        for member in source.getmembers():
+            target.addfile(member, source.extractfile(member) if member.isfile() else None)
+        target.addfile(folder)
+
+
+def an_archive_whose_gzip_header_names_its_build(work, original, broken):
+    """The same deflated bytes, with a comment (FCOMMENT) in the header."""
+    packed = original.read_bytes()
+    comment = b"/home/builder/modinv/build-package-linux-x86_64\0"
+    broken.write_bytes(
+        packed[:3] + bytes([packed[3] | 0x10]) + packed[4:10] + comment + packed[10:]
+    )
+
+
+def a_deb_whose_files_are_a_day_later(work, original, broken):
+    def change(folder):
+        for path in [folder, *folder.rglob("*")]:
+            if "DEBIAN" not in path.parts:
+                stamp = path.stat().st_mtime + A_DAY
+                os.utime(path, (stamp, stamp))
+
+    repack_deb(original, broken, change)
+
+
+def a_deb_whose_data_is_gzipped_with_its_name_and_a_time(work, original, broken):
+    """Its data.tar.gz as plain gzip compresses a file, the rest as made."""
+    written = b"!<arch>\n"
+    for name, header, content in ar_members(original.read_bytes()):
+        if name == "data.tar.gz":
+            packed = io.BytesIO()
+            with gzip.GzipFile("data.tar", "wb", 9, packed, mtime=1766361600) as out:
+                out.write(gzip.decompress(content))
+            content = packed.getvalue()
+            header = header[:48] + str(len(content)).ljust(10).encode() + header[58:]
+        written += header + content + (b"\n" if len(content) & 1 else b"")
+    broken.write_bytes(written)
+
+
+def a_zip_readme_of_mode_0000(work, original, broken):
+    with zipfile.ZipFile(original) as source, zipfile.ZipFile(broken, "w") as target:
+        for entry in source.infolist():
+            if entry.filename.endswith("README.txt"):
+                entry.external_attr = 0o100000 << 16
+            target.writestr(entry, source.read(entry))
+
+
+def a_zip_comment_naming_its_build(work, original, broken):
+    repack_zip(original, broken, lambda name, content: content)
+    with zipfile.ZipFile(broken, "a") as target:
+        target.comment = b"/home/builder/modinv/build-package-windows-x86_64"
+
+
+def a_zip_whose_members_are_a_day_later(work, original, broken):
+    with zipfile.ZipFile(original) as source, zipfile.ZipFile(broken, "w") as target:
+        for entry in source.infolist():
+            content = source.read(entry)
+            year, month, day, *rest = entry.date_time
+            entry.date_time = (year, month, day + 1 if day < 28 else 1, *rest)
+            target.writestr(entry, content)
+
+
+def an_rpm_of_a_day_later(work, original, broken):
+    repacked_rpm(original, broken, later=A_DAY)
+
+
 BREAKAGES = [
+    Breakage(
+        what="every member of an archive a day later than SOURCE_DATE_EPOCH",
+        package="linux-riscv64",
+        change=every_member_a_day_later,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="archive members of uid 0 named nobody and nogroup",
+        package="linux-aarch64",
+        change=named_nobody,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="an archive with an empty lib folder",
+        package="linux-i686",
+        change=an_empty_lib_folder,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="an archive whose gzip header has a comment naming its build folder",
+        package="linux-x86_64",
+        change=an_archive_whose_gzip_header_names_its_build,
+        fails="test_compressed_without_name_or_time",
+    ),
+    Breakage(
+        what="a .deb whose files are a day later than SOURCE_DATE_EPOCH",
+        package="deb-amd64",
+        change=a_deb_whose_files_are_a_day_later,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="a .deb whose data.tar.gz has a file name and a time",
+        package="deb-arm64",
+        change=a_deb_whose_data_is_gzipped_with_its_name_and_a_time,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="the zip's README.txt of mode 0000",
+        package="windows-x86_64",
+        change=a_zip_readme_of_mode_0000,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="a zip comment naming its build folder",
+        package="windows-x86_64",
+        change=a_zip_comment_naming_its_build,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="the zip's members a day later than SOURCE_DATE_EPOCH",
+        package="windows-x86_64",
+        change=a_zip_whose_members_are_a_day_later,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="an RPM made a day later than SOURCE_DATE_EPOCH",
+        package="rpm-aarch64",
+        change=an_rpm_of_a_day_later,
+        fails="test_member_kinds",
+    ),
     Breakage(
         what="Depends asks for libc6 (>= 2.2.5), older than the program needs",
         package="deb-armhf",

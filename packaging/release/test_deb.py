@@ -10,6 +10,8 @@ import tarfile
 import pytest
 
 from .checks import (
+    as_listed,
+    compressed_without_name_or_time,
     DESCRIPTION,
     TOOL_TIME_LIMIT,
     contact_of,
@@ -22,11 +24,23 @@ from .checks import (
     once_each,
     output_of,
     run,
+    root_named,
     same_copyright,
+    source_date_epoch,
+    stamped,
     summary_of,
     version_tuple,
 )
-from .deb import CONTROL_FIELDS, DOC, KIND, field, installed_size, shlibdeps
+from .deb import (
+    CONTROL_FIELDS,
+    CONTROL_MEMBERS,
+    DOC,
+    KIND,
+    ar_members,
+    field,
+    installed_size,
+    shlibdeps,
+)
 
 pytestmark = pytest.mark.kinds("deb")
 
@@ -44,6 +58,32 @@ def test_member_kinds(path):
         program = modes != "-rwxr-xr-x" or name == f"./{KIND.program}"
         assert program, f"{name}: {modes}, but it is no program"
     once_each(names)
+
+
+def test_members_as_promised(path):
+    """Its data's files and their folders, none beyond them, and its
+    control archive's members, each of SOURCE_DATE_EPOCH's time and owned
+    by root, by number and by name; each of the package's own members
+    (ar's) of that time and root's, and compressed without a name or time."""
+    epoch = source_date_epoch()
+    for part, listed in (("--fsys-tarfile", KIND.members), ("--ctrl-tarfile", CONTROL_MEMBERS)):
+        archive = subprocess.run(["dpkg-deb", part, str(path)], capture_output=True, check=True)
+        with tarfile.open(fileobj=io.BytesIO(archive.stdout)) as members:
+            members = members.getmembers()
+        # dpkg-deb lists the root as ./, which CPack leaves out.
+        names = [member.name.removeprefix("./").rstrip("/") for member in members]
+        as_listed([name for name in names if name not in ("", ".")], listed)
+        for member in members:
+            stamped(member.name, member.mtime, epoch)
+            owned = f"{member.name}: owned by {member.uid}/{member.gid}"
+            assert (member.uid, member.gid) == (0, 0), owned
+            root_named(member.name, member.uname, member.gname)
+    for name, header, content in ar_members(path.read_bytes()):
+        stamped(name, int(header[16:28]), epoch)
+        owned = f"{name}: owned by {int(header[28:34])}/{int(header[34:40])}"
+        assert (int(header[28:34]), int(header[34:40])) == (0, 0), owned
+        if name.endswith(".gz"):
+            compressed_without_name_or_time(name, content)
 
 
 def test_architecture(path, row):

@@ -6,6 +6,7 @@ import tarfile
 import pytest
 
 from .checks import (
+    as_listed,
     as_rendered,
     filled_in,
     inside,
@@ -14,7 +15,10 @@ from .checks import (
     open_elf,
     output_of,
     readme_heading,
+    root_named,
     same_copyright,
+    source_date_epoch,
+    stamped,
 )
 from .linux import KIND, build_folder
 
@@ -36,6 +40,19 @@ def test_member_kinds(path):
         wanted = 0o755 if member.isdir() or member.name == f"{folder}/{KIND.program}" else 0o644
         owned = f"{member.name}: {member.mode:04o}, owned by {member.uid}/{member.gid}"
         assert (member.uid, member.gid, member.mode) == (0, 0, wanted), owned
+        root_named(member.name, member.uname, member.gname)
+
+
+def test_members_as_promised(path):
+    """Its files and their folders, none beyond them, each of
+    SOURCE_DATE_EPOCH's time."""
+    folder = path.name[: -len(".tar.gz")]
+    with tarfile.open(path) as archive:
+        members = archive.getmembers()
+    as_listed([member.name.rstrip("/")[len(folder) + 1 :] for member in members], KIND.members)
+    epoch = source_date_epoch()
+    for member in members:
+        stamped(member.name, member.mtime, epoch)
 
 
 def test_members(files):

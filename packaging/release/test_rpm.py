@@ -23,6 +23,7 @@ from .checks import (
     run,
     same_copyright,
     source_date_epoch,
+    stamped,
     summary_of,
     version_tuple,
 )
@@ -42,11 +43,14 @@ pytestmark = pytest.mark.kinds("rpm")
 
 def test_member_kinds(path):
     """Every file of its payload a plain file or folder under /usr, once,
-    root's, with modes 0755 (its folder and the program) and 0644."""
+    root's, with modes 0755 (its folder and the program) and 0644, each of
+    SOURCE_DATE_EPOCH's time."""
     names = []
+    epoch = source_date_epoch()
     for line in output_of(["rpm", "-qp", "--dump", path]).splitlines():
-        name, _, _, _, mode, owner, group, *_ = line.split()
+        name, _, time, _, mode, owner, group, *_ = line.split()
         names.append(name)
+        stamped(name, int(time), epoch)
         inside(name, "/usr")
         plain(name, int(mode, 8))
         mode = int(mode, 8) & 0o7777

@@ -2,11 +2,13 @@
 members, its texts, and its program, read with pefile and run under wine in
 a prefix of the check's own (the fixture `wine`)."""
 
+import time
 import zipfile
 
 import pytest
 
 from .checks import (
+    as_listed,
     as_rendered,
     built,
     filled_in,
@@ -20,6 +22,7 @@ from .checks import (
     hardened_objects,
     readme_heading,
     same_copyright,
+    source_date_epoch,
     transcripts,
 )
 from .windows import KIND, WINDOWS_DLLS, build_folder, coff_symbols, portable_executable
@@ -28,18 +31,38 @@ pytestmark = pytest.mark.kinds("windows")
 
 
 def test_member_kinds(path):
-    """Every entry a file or folder inside the zip's folder, once, none
-    world-writable."""
+    """Every entry a file or folder inside the zip's folder, once, with
+    modes 0755 (the program) and 0644."""
     folder = path.name[: -len(".zip")]
     with zipfile.ZipFile(path) as archive:
         entries = archive.infolist()
     for entry in entries:
         inside(entry.filename, folder)
         mode = entry.external_attr >> 16
-        if mode:
-            plain(entry.filename, mode)
-        assert not mode & 0o002, f"{entry.filename}: {mode & 0o7777:04o}"
+        plain(entry.filename, mode)
+        wanted = 0o755 if entry.filename == f"{folder}/{KIND.program}" else 0o644
+        assert mode & 0o7777 == wanted, f"{entry.filename}: {mode & 0o7777:04o}"
     once_each([entry.filename.rstrip("/") for entry in entries])
+
+
+def test_members_as_promised(path):
+    """Its files, and no folder or other entry beyond them, each of
+    SOURCE_DATE_EPOCH's time (UTC, to the two seconds that a zip keeps),
+    without extra fields or comments, and no comment of the zip's own."""
+    folder = path.name[: -len(".zip")]
+    with zipfile.ZipFile(path) as archive:
+        entries, comment = archive.infolist(), archive.comment
+    assert not comment, f"the zip's comment reads {comment!r}"
+    as_listed([entry.filename.rstrip("/")[len(folder) + 1 :] for entry in entries], KIND.members)
+    epoch = time.gmtime(source_date_epoch())
+    wanted = (*epoch[:5], epoch.tm_sec - epoch.tm_sec % 2)
+    for entry in entries:
+        assert (
+            entry.date_time == wanted
+        ), f"{entry.filename}: its time is {entry.date_time}, where SOURCE_DATE_EPOCH is {wanted}"
+        assert (
+            not entry.extra and not entry.comment
+        ), f"{entry.filename}: {entry.extra!r} {entry.comment!r}"
 
 
 def test_members(files):
