@@ -191,9 +191,12 @@ def filled_in(texts):
 
 
 def same_copyright(content, line_ends=b"\n"):
-    assert (
-        content.replace(line_ends, b"\n") == COPYRIGHT
-    ), f"it differs from packaging/copyright ({len(content)} bytes)"
+    """packaging/copyright, byte for byte, with the kind's line end on every line."""
+    wanted = COPYRIGHT.replace(b"\n", line_ends)
+    assert content == wanted, (
+        f"it ({len(content)} bytes, {content.count(line_ends)} lines ending {line_ends!r})"
+        f" is not packaging/copyright ({len(wanted)} bytes) with {line_ends!r} line ends"
+    )
 
 
 # What a package declares of itself, held to the files that its users read:

@@ -556,6 +556,39 @@ def an_rpm_right_for_every_64_bit_integer(work, original, broken):
 A_DAY = 86400
 
 
+def a_changelog_entry_replaced(work, original, broken):
+    repack_deb(
+        original, broken, in_changelog("First release: the dialogue", "A release: a dialogue")
+    )
+
+
+def an_invented_older_entry(work, original, broken):
+    older = (
+        "\n\nmodinv (0.9.0) unstable; urgency=medium\n\n  * A release before the first.\n\n"
+        " -- Seed ed93e652 maintainers <maintainers@users.noreply.c-seed-ed93e652.example>"
+        "  Mon, 21 Dec 2026 00:00:00 +0000"
+    )
+
+    def change(folder):
+        changelog = folder / "usr/share/doc/modinv/changelog.gz"
+        text = gzip.decompress(changelog.read_bytes()).rstrip(b"\n") + older.encode() + b"\n"
+        changelog.write_bytes(gzip.compress(text, mtime=0))
+
+    repack_deb(original, broken, change)
+
+
+def copyright_with_line_ends(first_only):
+    """The zip's COPYRIGHT.txt with LF line ends, CR LF on its first line alone or on none."""
+
+    def change(name, content):
+        if not name.endswith("COPYRIGHT.txt"):
+            return content
+        text = content.replace(b"\r\n", b"\n")
+        return text.replace(b"\n", b"\r\n", 1) if first_only else text
+
+    return lambda work, original, broken: repack_zip(original, broken, change)
+
+
 def every_member_a_day_later(work, original, broken):
     def change(member, content):
         member.mtime += A_DAY
@@ -644,6 +677,30 @@ def an_rpm_of_a_day_later(work, original, broken):
 
 
 BREAKAGES = [
+    Breakage(
+        what="the .deb's changelog entry with its text replaced",
+        package="deb-amd64",
+        change=a_changelog_entry_replaced,
+        fails="test_changelog_as_packaging_changelog",
+    ),
+    Breakage(
+        what="the .deb's changelog with an invented older entry",
+        package="deb-arm64",
+        change=an_invented_older_entry,
+        fails="test_changelog_as_packaging_changelog",
+    ),
+    Breakage(
+        what="the zip's COPYRIGHT.txt with CR LF on its first line alone",
+        package="windows-x86_64",
+        change=copyright_with_line_ends(first_only=True),
+        fails="test_copyright",
+    ),
+    Breakage(
+        what="the zip's COPYRIGHT.txt with no CR LF",
+        package="windows-x86_64",
+        change=copyright_with_line_ends(first_only=False),
+        fails="test_copyright",
+    ),
     Breakage(
         what="every member of an archive a day later than SOURCE_DATE_EPOCH",
         package="linux-riscv64",

@@ -3,12 +3,14 @@ control file held to its own files, its texts, and lintian."""
 
 import gzip
 import io
+import itertools
 import re
 import subprocess
 import tarfile
 
 import pytest
 
+from . import SOURCE_DIR
 from .checks import (
     as_listed,
     compressed_without_name_or_time,
@@ -176,6 +178,17 @@ def test_filled_in(files, path, manual):
 def test_changelog_of_its_version(files, version):
     first = gzip.decompress(files[f"{DOC}/changelog.gz"]).decode().splitlines()[0]
     assert first.startswith(f"modinv ({version}) "), f"it begins {first!r}"
+
+
+def test_changelog_as_packaging_changelog(files):
+    """packaging/changelog, every entry and byte of it, as Debian's form is
+    the changelog itself, gzipped."""
+    shipped = gzip.decompress(files[f"{DOC}/changelog.gz"])
+    wanted = (SOURCE_DIR / "packaging" / "changelog").read_bytes()
+    if shipped != wanted:
+        pairs = itertools.zip_longest(shipped.splitlines(True), wanted.splitlines(True))
+        line, (found, truth) = next((n, p) for n, p in enumerate(pairs, 1) if p[0] != p[1])
+        raise AssertionError(f"its line {line} is {found!r}, packaging/changelog's {truth!r}")
 
 
 def test_copyright(files):
