@@ -432,6 +432,37 @@ def hardened_objects(build, required, source, symbols_of):
         assert protected, f"{named} calls no __stack_chk_fail: no stack protector"
 
 
+def instructions_of(object_file, triplet):
+    """The instructions of an object, as binutils' objdump disassembles
+    them, written again as assembly: each mnemonic with its operands, a
+    branch's target as the address that objdump gives it."""
+    listing = output_of([f"{triplet}-objdump", "-d", "--no-show-raw-insn", object_file])
+    lines = []
+    for line in listing.splitlines():
+        fields = line.split("\t")
+        if len(fields) < 2 or not re.fullmatch(r" *[0-9a-f]+:", fields[0]):
+            continue
+        operands = fields[2].split("#")[0].strip() if len(fields) > 2 else ""
+        target = re.fullmatch(r"(.*?)([0-9a-f]+) <[^>]*>", operands)
+        if target:
+            operands = f"{target.group(1)}0x{target.group(2)}"
+        lines.append(f"\t{fields[1].strip()} {operands}\n")
+    return lines
+
+
+def beyond_the_processor(object_file, triplet, march):
+    """The instructions of an object that binutils' assembler, told the
+    processor (-march), does not take: those of newer processors."""
+    lines = instructions_of(object_file, triplet)
+    assert lines, f"{object_file.name} has no instruction that objdump disassembles"
+    source = object_file.with_suffix(".s")
+    source.write_text("".join(lines))
+    assembled = run([f"{triplet}-as", f"-march={march}", "-o", "/dev/null", source])
+    refused = re.findall(r"^[^:]+:([0-9]+): Error: (.*)$", assembled.stderr, re.MULTILINE)
+    assert assembled.returncode == 0 or refused, assembled.stderr
+    return sorted({f"{lines[int(number) - 1].strip()} ({why})" for number, why in refused})
+
+
 def promised_hardening(machine_kind):
     """The compiler's hardening flags that docs/packaging.md's Hardened
     promises: for ELF programs, or for Windows."""

@@ -678,6 +678,12 @@ def an_rpm_of_a_day_later(work, original, broken):
 
 BREAKAGES = [
     Breakage(
+        what="an s390x inverse compiled for the z15 by a pragma, which no flag records",
+        package="linux-s390x",
+        patch="the-inverse-for-the-z15",
+        fails="test_instructions_of_the_oldest_processor",
+    ),
+    Breakage(
         what="the .deb's changelog entry with its text replaced",
         package="deb-amd64",
         change=a_changelog_entry_replaced,

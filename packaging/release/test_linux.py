@@ -6,10 +6,12 @@ import tarfile
 import pytest
 
 from .checks import (
+    beyond_the_processor,
     as_listed,
     as_rendered,
     filled_in,
     inside,
+    linked_objects,
     manual_of_version,
     once_each,
     open_elf,
@@ -128,3 +130,25 @@ def test_oldest_processor_by_its_build(package, row):
         for flag in path.read_text().split():
             told = flag.startswith(("-march=", "-mcpu=", "-mvx", "-mzvector"))
             assert not told, f"{path.relative_to(build)} has {flag}"
+
+
+@pytest.mark.machines(cpu=None)
+def test_instructions_of_the_oldest_processor(package, row, work):
+    """Where qemu has no model of the oldest processor promised to refuse
+    what it lacks (IBM Z's z196, which has no vector facility), every
+    instruction of our code in the program is one of its own: each object
+    linked into it, disassembled by binutils' objdump, is taken whole by
+    binutils' assembler for that processor (-march), its instruction set.
+    The program is its build's, by its build-id; glibc's own routines for
+    newer processors, which it runs only where the processor has them, are
+    not ours."""
+    folder = work / "instructions"
+    folder.mkdir(exist_ok=True)
+    for object_path, content in linked_objects(build_folder(package)).items():
+        copy = folder / object_path.replace("/", "-")
+        copy.write_bytes(content)
+        newer = beyond_the_processor(copy, row["triplet"], row["march"])
+        assert not newer, (
+            f"{object_path} has {len(newer)} instructions that {row['triplet']}-as"
+            f" -march={row['march']} ({row['oldest']}) refuses: {'; '.join(newer[:5])}"
+        )
