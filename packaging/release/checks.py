@@ -309,15 +309,23 @@ def built(path):
     return path
 
 
-def archive_members(content):
-    """The members of a static library (ar's format), as (name, bytes)."""
-    assert content.startswith(b"!<arch>\n"), "not an ar archive"
-    offset, long_names = 8, b""
+def ar_entries(content):
+    """The entries of a file in ar's format (a static library, a .deb), each
+    as (its name field, its 60-byte header, its bytes)."""
+    assert content.startswith(b"!<arch>\n"), "not in ar's format"
+    offset = 8
     while offset + 60 <= len(content):
         header = content[offset : offset + 60]
-        name, size = header[:16].decode().rstrip(), int(header[48:58])
-        body = content[offset + 60 : offset + 60 + size]
+        size = int(header[48:58])
+        yield header[:16].decode().rstrip(), header, content[offset + 60 : offset + 60 + size]
         offset += 60 + size + (size & 1)
+
+
+def archive_members(content):
+    """The members of a static library, as (name, bytes): GNU ar's, whose
+    long names are in its // entry."""
+    long_names = b""
+    for name, _, body in ar_entries(content):
         if name in ("/", "/SYM64/"):  # the symbol index
             continue
         if name == "//":

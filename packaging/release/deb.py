@@ -11,7 +11,7 @@ import tarfile
 import tempfile
 
 from . import BUILDS, SOURCE_DIR, Kind, Package
-from .checks import CHANGELOG, files_in, output_of
+from .checks import CHANGELOG, ar_entries, files_in, output_of
 
 DOC = "usr/share/doc/modinv"
 KIND = Kind(
@@ -139,18 +139,8 @@ def with_installed_size_of_dpkg(path, architecture):
 
 
 def ar_members(package):
-    """The members of a .deb (ar's format, with short names), each as
-    (name, its header, its bytes)."""
-    assert package.startswith(b"!<arch>\n"), "not a Debian package"
-    members = []
-    offset = 8
-    while offset < len(package):
-        header = package[offset : offset + 60]
-        length = int(header[48:58])
-        name = header[:16].decode().rstrip().rstrip("/")
-        members.append((name, header, package[offset + 60 : offset + 60 + length]))
-        offset += 60 + length + (length & 1)
-    return members
+    """The members of a .deb, each as (name, its ar header, its bytes)."""
+    return [(name.rstrip("/"), header, body) for name, header, body in ar_entries(package)]
 
 
 def control_archive_with(packed, size):

@@ -12,10 +12,10 @@ import pytest
 
 from . import SOURCE_DIR
 from .checks import (
-    as_listed,
-    compressed_without_name_or_time,
     DESCRIPTION,
     TOOL_TIME_LIMIT,
+    as_listed,
+    compressed_without_name_or_time,
     contact_of,
     dotted,
     exactly,
@@ -25,8 +25,8 @@ from .checks import (
     manual_of_version,
     once_each,
     output_of,
-    run,
     root_named,
+    run,
     same_copyright,
     source_date_epoch,
     stamped,

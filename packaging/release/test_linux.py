@@ -6,9 +6,9 @@ import tarfile
 import pytest
 
 from .checks import (
-    beyond_the_processor,
     as_listed,
     as_rendered,
+    beyond_the_processor,
     filled_in,
     inside,
     linked_objects,

@@ -6,8 +6,8 @@ import re
 import pytest
 
 from .checks import (
-    DESCRIPTION,
     CHANGELOG,
+    DESCRIPTION,
     TOOL_TIME_LIMIT,
     contact_of,
     dotted,
