@@ -419,10 +419,15 @@ def holds_in(command, flag):
 
 def hardened_objects(build, required, source, symbols_of):
     """Each object linked into the program: compiled with each required flag
-    (from `source`), none undone after it, and calling the stack protector's
-    __stack_chk_fail in its own symbols, which a stripped program cannot show.
-    i686's position-independent code calls __stack_chk_fail_local, and a
-    32-bit Windows object names it with one more leading underscore."""
+    (from `source`), none undone after it, and the very object that its
+    recorded command makes, compiled again here, so that the record speaks
+    for the object. The stack protector guards only the functions that need
+    it, so an object of none calls nothing of it; among the linked objects
+    some call __stack_chk_fail in their own symbols, which a stripped program
+    cannot show. i686's position-independent code calls
+    __stack_chk_fail_local, and a 32-bit Windows object names it with one more
+    leading underscore."""
+    protected = []
     for object_path, content in linked_objects(build).items():
         command = compile_command(build, object_path)
         named = f"{build.name}/src/{object_path}"
@@ -434,10 +439,34 @@ def hardened_objects(build, required, source, symbols_of):
             )
         with tempfile.TemporaryDirectory() as folder:
             copy = pathlib.Path(folder) / pathlib.PurePosixPath(object_path).name
-            copy.write_bytes(content)
+            compiled_again(build, command, object_path, copy)
+            assert copy.read_bytes() == content, (
+                f"{named} is not what its command in build.make makes from the sources"
+                " here: its record does not show how it was compiled"
+            )
             names = symbols_of(copy)
-        protected = any(name.lstrip("_").startswith("stack_chk_fail") for name in names)
-        assert protected, f"{named} calls no __stack_chk_fail: no stack protector"
+        if any(name.lstrip("_").startswith("stack_chk_fail") for name in names):
+            protected.append(object_path)
+    assert protected, f"no object linked into {build.name}/src/modinv calls __stack_chk_fail"
+
+
+def compiled_again(build, command, object_path, output):
+    """The object that a recorded compile command makes, written to `output`,
+    its dependency file left out; run where the build ran it."""
+    words, skip = [], 0
+    for word in command:
+        if skip:
+            skip -= 1
+        elif word in ("-MT", "-MF"):
+            skip = 1
+        elif word == "-o":
+            words += ["-o", output]
+            skip = 1
+        elif word != "-MD":
+            words.append(word)
+    assert output in words, f"the command that compiles {object_path} names no -o"
+    result = run(words, cwd=build / "src")
+    assert result.returncode == 0, f"compiling {object_path} again failed: {result.stderr.strip()}"
 
 
 def instructions_of(object_file, triplet):

@@ -678,9 +678,9 @@ def an_rpm_of_a_day_later(work, original, broken):
 
 BREAKAGES = [
     Breakage(
-        what="an s390x inverse compiled for the z15 by a pragma, which no flag records",
+        what="an s390x dialogue compiled for the z15 by a pragma, which no flag records",
         package="linux-s390x",
-        patch="the-inverse-for-the-z15",
+        patch="the-dialogue-for-the-z15",
         fails="test_instructions_of_the_oldest_processor",
     ),
     Breakage(

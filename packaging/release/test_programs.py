@@ -104,7 +104,7 @@ def test_the_very_program_of_its_build(program, package):
 
 def test_every_object_hardened(package, row):
     """Every object linked into its program compiled with the hardening
-    promised, the stack protector shown in each object's own symbols: a
+    promised, each the object that its recorded command makes again: a
     .deb's with Debian's own flags, the others' with those of Hardened."""
     build = kind(package.kind).build_folder(package)
     if package.kind == "deb":

@@ -141,7 +141,8 @@ def test_the_very_program_of_its_build(program, work, package, row):
 
 def test_every_object_hardened(package, row):
     """Every object linked into its program compiled with the stack
-    protector, as Hardened promises, each showing it in its own symbols."""
+    protector, as Hardened promises, each the object that its recorded
+    command makes again."""
     build = build_folder(package)
     required, source = promised_hardening("windows"), "docs/packaging.md's Hardened"
     hardened_objects(build, required, source, coff_symbols(row["triplet"]))
