@@ -7,6 +7,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import tempfile
 
 from . import KINDS, SOURCE_DIR, kind, machines, needs, packages, version
 
@@ -14,6 +15,13 @@ HERE = pathlib.Path(__file__).resolve().parent
 # Every module whose tests the check runs: the folder's, the programs' and
 # each kind's.
 GATE = ["test_folder", "test_programs", "test_dynamic", *(f"test_{name}" for name in KINDS)]
+# XDG's folders, each as the default under HOME that it stands for.
+XDG_FOLDERS = {
+    "CACHE": ".cache",
+    "CONFIG": ".config",
+    "DATA": ".local/share",
+    "STATE": ".local/state",
+}
 
 
 def chosen(names):
@@ -64,8 +72,26 @@ def pytest(modules, folder, options):
     # pexpect 4.8's own use of threading, which Python 3.11 deprecates.
     command += ["-W", "ignore:setDaemon() is deprecated:DeprecationWarning"]
     command += [str(HERE / f"{module}.py") for module in modules] + options
-    env = {**os.environ, "PYTHONPATH": str(HERE.parent), "PYTHONDONTWRITEBYTECODE": "1"}
-    return subprocess.run(command, env=env).returncode
+    # The tools that the check runs write where HOME, XDG's folders and TMPDIR
+    # say (rpm its database in ~/.rpmdb, rpmlint its dictionary, the browsers
+    # their profiles, WebKit's Mesa its shader cache, which it finds from the
+    # user's entry in the password file unless XDG_CACHE_HOME is set, wine its
+    # server's folder, lintian and pytest their scratch folders): all of them
+    # folders of the check's own, gone when it ends.
+    with tempfile.TemporaryDirectory(prefix="modinv-check-") as own:
+        home, scratch = pathlib.Path(own, "home"), pathlib.Path(own, "tmp")
+        home.mkdir()
+        scratch.mkdir()
+        env = {name: value for name, value in os.environ.items() if not name.startswith("XDG_")}
+        env.update(HOME=str(home), TMPDIR=str(scratch))
+        for name, folder in XDG_FOLDERS.items():
+            env[f"XDG_{name}_HOME"] = str(home / folder)
+        env.update(PYTHONPATH=str(HERE.parent), PYTHONDONTWRITEBYTECODE="1")
+        try:
+            return subprocess.run(command, env=env).returncode
+        finally:
+            # What a tool left unwritable is removed all the same.
+            subprocess.run(["chmod", "-R", "u+rwX", own], stderr=subprocess.DEVNULL)
 
 
 def workers(folder):

@@ -19,6 +19,7 @@ import shutil
 import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -30,6 +31,9 @@ from run_transcript import ending_of  # noqa: E402
 
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
 CHANGELOG = (SOURCE_DIR / "packaging" / "changelog").read_text()
+# The description of every .deb and RPM, which packaging/CMakeLists.txt reads.
+DESCRIPTION = (SOURCE_DIR / "packaging" / "description").read_text().rstrip("\n")
+DOCUMENT = SOURCE_DIR / "docs" / "packaging.md"
 PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
 RANDOM_PAIRS = 300  # known answers computed here, for each program
@@ -143,6 +147,33 @@ def once_each(names):
     assert not twice, f"more than once: {' '.join(twice)}"
 
 
+def entries_of(files):
+    """The members that a package of these files holds: each file and each
+    folder above it, by their names under its top."""
+    entries = set(files)
+    for name in files:
+        entries |= {str(parent) for parent in pathlib.PurePosixPath(name).parents}
+    return entries - {"."}
+
+
+def as_listed(names, files):
+    """The members by name are the files and their folders, none beyond them."""
+    found, wanted = set(names), entries_of(files)
+    extra, lacking = sorted(found - wanted), sorted(wanted - found)
+    assert not extra, f"members beyond its list: {' '.join(extra)}"
+    assert not lacking, f"members missing: {' '.join(lacking)}"
+
+
+def stamped(name, time, epoch):
+    """A member's time is SOURCE_DATE_EPOCH, as the same sources make the same bytes."""
+    assert time == epoch, f"{name}: its time is {time}, where SOURCE_DATE_EPOCH is {epoch}"
+
+
+def root_named(name, owner, group):
+    """Owned by root by name, as tar restores it for root, who extracts it."""
+    assert (owner, group) == ("root", "root"), f"{name}: owned by {owner}/{group}, not root/root"
+
+
 def files_in(folder):
     """The files under an unpacked package's folder, by their names there."""
     return {
@@ -160,9 +191,12 @@ def filled_in(texts):
 
 
 def same_copyright(content, line_ends=b"\n"):
-    assert (
-        content.replace(line_ends, b"\n") == COPYRIGHT
-    ), f"it differs from packaging/copyright ({len(content)} bytes)"
+    """packaging/copyright, byte for byte, with the kind's line end on every line."""
+    wanted = COPYRIGHT.replace(b"\n", line_ends)
+    assert content == wanted, (
+        f"it ({len(content)} bytes, {content.count(line_ends)} lines ending {line_ends!r})"
+        f" is not packaging/copyright ({len(wanted)} bytes) with {line_ends!r} line ends"
+    )
 
 
 # What a package declares of itself, held to the files that its users read:
@@ -204,11 +238,18 @@ def maintainer_of(changelog):
     return Changelog(changelog, max_blocks=1)[0].author
 
 
-def same_words(name, found, truth, source):
-    """`found` says what `truth`, from `source`, says, blanks and line ends apart."""
-    assert " ".join(found.split()) == " ".join(
-        truth.split()
-    ), f"{name}: {found!r}, where {source} says {truth!r}"
+def exactly(name, found, truth, source):
+    """`found` is `truth`, from `source`, byte for byte."""
+    assert found == truth, f"{name}: {found!r}, where {source} gives {truth!r}"
+
+
+def source_date_epoch():
+    """The time that every time stamp of the release is: SOURCE_DATE_EPOCH
+    where it is set, else the time of the sources' last commit, as
+    make-packages.sh takes it."""
+    from .make import environment
+
+    return int(environment()["SOURCE_DATE_EPOCH"])
 
 
 def released_on(changelog):
@@ -231,10 +272,13 @@ def manual_of_version(page, version):
 
 
 def compressed_without_name_or_time(name, content):
-    """A gzip file as Debian wants it, made with gzip -n: no file name and no
-    time in its header (RFC 1952: the FNAME flag and MTIME)."""
+    """A gzip file as Debian wants it, made with gzip -n: in its header
+    (RFC 1952) no flag, so no file name, comment, extra field or header
+    check, and no time."""
     assert content[:3] == b"\x1f\x8b\x08", f"{name} is not gzip"
-    assert not content[3] & 0x08, f"{name}'s gzip header holds a file name"
+    flags = {0x04: "extra fields", 0x08: "a file name", 0x10: "a comment", 0x02: "a header CRC"}
+    held = [what for bit, what in flags.items() if content[3] & bit]
+    assert not held, f"{name}'s gzip header holds {' and '.join(held)}"
     assert (
         content[4:8] == b"\x00\x00\x00\x00"
     ), f"{name}'s gzip header holds a time: {int.from_bytes(content[4:8], 'little')}"
@@ -265,17 +309,229 @@ def built(path):
     return path
 
 
-def protector_compiled_in(build, symbols_of):
-    """The stack protector, which a stripped static program cannot show, in
-    the objects of the program's own build."""
-    folder = build / "src" / "CMakeFiles"
-    objects = sorted([*folder.glob("*.dir/*.o"), *folder.glob("*.dir/*.obj")])
-    for found in objects:
-        # i686's position-independent code calls __stack_chk_fail_local, and
-        # a 32-bit Windows object names it with one more leading underscore.
-        if any(name.lstrip("_").startswith("stack_chk_fail") for name in symbols_of(found)):
-            return
-    raise AssertionError(f"no object of ours in {build} calls __stack_chk_fail")
+def ar_entries(content):
+    """The entries of a file in ar's format (a static library, a .deb), each
+    as (its name field, its 60-byte header, its bytes)."""
+    assert content.startswith(b"!<arch>\n"), "not in ar's format"
+    offset = 8
+    while offset + 60 <= len(content):
+        header = content[offset : offset + 60]
+        size = int(header[48:58])
+        yield header[:16].decode().rstrip(), header, content[offset + 60 : offset + 60 + size]
+        offset += 60 + size + (size & 1)
+
+
+def archive_members(content):
+    """The members of a static library, as (name, bytes): GNU ar's, whose
+    long names are in its // entry."""
+    long_names = b""
+    for name, _, body in ar_entries(content):
+        if name in ("/", "/SYM64/"):  # the symbol index
+            continue
+        if name == "//":
+            long_names = body
+            continue
+        if name.startswith("/"):
+            start = int(name[1:])
+            name = long_names[start : long_names.index(b"/\n", start)].decode()
+        yield name.rstrip("/"), body
+
+
+def link_line(build):
+    """The words of the program's link as the build recorded it (link.txt),
+    with its response files (@FILE) read in."""
+    folder = build / "src"
+    words = []
+    for word in built(folder / "CMakeFiles" / "modinv.dir" / "link.txt").read_text().split():
+        words += (folder / word[1:]).read_text().split() if word.startswith("@") else [word]
+    return words
+
+
+def linked_objects(build):
+    """Every object of ours linked into the build's program, as it was
+    linked: the program's own and each member of each static library on its
+    link line, by its path in the build's src/, where it must be the object
+    that the build compiled."""
+    folder = build / "src"
+    linked = {}
+    for word in link_line(build):
+        path = pathlib.PurePosixPath(word)
+        if path.suffix in (".o", ".obj"):
+            linked[str(path)] = built(folder / path).read_bytes()
+        elif path.suffix == ".a" and not word.startswith("-"):
+            # A library of a target of ours (libNAME.a), or the program's own
+            # objects put in one (mingw's CMakeFiles/modinv.dir/objects.a).
+            target = path.parent if path.parent.name else f"CMakeFiles/{path.stem[3:]}.dir"
+            for name, content in archive_members(built(folder / path).read_bytes()):
+                compiled = f"{target}/{name}"
+                assert (folder / compiled).exists() and (
+                    folder / compiled
+                ).read_bytes() == content, f"{word}'s {name} is not the build's {compiled}"
+                linked[compiled] = content
+    assert linked, f"{build} links no object of ours into its program"
+    return linked
+
+
+def compile_command(build, object_path):
+    """The words of the command that compiled an object, as the build
+    recorded it: its target's build.make, with the flags of its flags.make."""
+    target = (build / "src" / object_path).parent
+    variables = dict(
+        line.split(" = ", 1)
+        for line in built(target / "flags.make").read_text().splitlines()
+        if " = " in line and not line.startswith("#")
+    )
+    recipe = next(
+        (
+            line
+            for line in built(target / "build.make").read_text().splitlines()
+            if f" -o {object_path} -c " in line
+        ),
+        None,
+    )
+    assert recipe, f"{target.name}/build.make does not compile {object_path}"
+    command = recipe.split(" && ", 1)[-1]
+    command = re.sub(r"\$\((\w+)\)", lambda m: variables.get(m.group(1), ""), command)
+    return command.split()
+
+
+def flag_family(flag):
+    """The flags that undo or override each other have one family: the
+    last of its family on a command line is the one that holds."""
+    if flag.startswith("-O"):
+        return "-O"
+    if flag.startswith(("-fstack-protector", "-fno-stack-protector")):
+        return "stack protector"
+    if flag.startswith(("-D_FORTIFY_SOURCE", "-U_FORTIFY_SOURCE")):
+        return "_FORTIFY_SOURCE"
+    if flag.startswith("-fno-"):
+        return "-f" + flag[len("-fno-") :]
+    if flag.startswith("-Wno-"):
+        return "-W" + flag[len("-Wno-") :]
+    return flag
+
+
+def holds_in(command, flag):
+    """The flag as it holds on a command line: the last of its family."""
+    family = flag_family(flag)
+    return next((word for word in reversed(command) if flag_family(word) == family), None)
+
+
+def hardened_objects(build, required, source, symbols_of):
+    """Each object linked into the program: compiled with each required flag
+    (from `source`), none undone after it, and the very object that its
+    recorded command makes, compiled again here, so that the record speaks
+    for the object. The stack protector guards only the functions that need
+    it, so an object of none calls nothing of it; among the linked objects
+    some call __stack_chk_fail in their own symbols, which a stripped program
+    cannot show. i686's position-independent code calls
+    __stack_chk_fail_local, and a 32-bit Windows object names it with one more
+    leading underscore."""
+    protected = []
+    for object_path, content in linked_objects(build).items():
+        command = compile_command(build, object_path)
+        named = f"{build.name}/src/{object_path}"
+        for flag in required:
+            found = holds_in(command, flag)
+            assert found == flag, (
+                f"{named} was compiled with {found or 'no ' + flag_family(flag)},"
+                f" where {source} gives {flag}"
+            )
+        with tempfile.TemporaryDirectory() as folder:
+            copy = pathlib.Path(folder) / pathlib.PurePosixPath(object_path).name
+            compiled_again(build, command, object_path, copy)
+            assert copy.read_bytes() == content, (
+                f"{named} is not what its command in build.make makes from the sources"
+                " here: its record does not show how it was compiled"
+            )
+            names = symbols_of(copy)
+        if any(name.lstrip("_").startswith("stack_chk_fail") for name in names):
+            protected.append(object_path)
+    assert protected, f"no object linked into {build.name}/src/modinv calls __stack_chk_fail"
+
+
+def compiled_again(build, command, object_path, output):
+    """The object that a recorded compile command makes, written to `output`,
+    its dependency file left out; run where the build ran it."""
+    words, skip = [], 0
+    for word in command:
+        if skip:
+            skip -= 1
+        elif word in ("-MT", "-MF"):
+            skip = 1
+        elif word == "-o":
+            words += ["-o", output]
+            skip = 1
+        elif word != "-MD":
+            words.append(word)
+    assert output in words, f"the command that compiles {object_path} names no -o"
+    result = run(words, cwd=build / "src")
+    assert result.returncode == 0, f"compiling {object_path} again failed: {result.stderr.strip()}"
+
+
+def instructions_of(object_file, triplet):
+    """The instructions of an object, as binutils' objdump disassembles
+    them, written again as assembly: each mnemonic with its operands, a
+    branch's target as the address that objdump gives it."""
+    listing = output_of([f"{triplet}-objdump", "-d", "--no-show-raw-insn", object_file])
+    lines = []
+    for line in listing.splitlines():
+        fields = line.split("\t")
+        if len(fields) < 2 or not re.fullmatch(r" *[0-9a-f]+:", fields[0]):
+            continue
+        operands = fields[2].split("#")[0].strip() if len(fields) > 2 else ""
+        target = re.fullmatch(r"(.*?)([0-9a-f]+) <[^>]*>", operands)
+        if target:
+            operands = f"{target.group(1)}0x{target.group(2)}"
+        lines.append(f"\t{fields[1].strip()} {operands}\n")
+    return lines
+
+
+def beyond_the_processor(object_file, triplet, march):
+    """The instructions of an object that binutils' assembler, told the
+    processor (-march), does not take: those of newer processors."""
+    lines = instructions_of(object_file, triplet)
+    assert lines, f"{object_file.name} has no instruction that objdump disassembles"
+    source = object_file.with_suffix(".s")
+    source.write_text("".join(lines))
+    assembled = run([f"{triplet}-as", f"-march={march}", "-o", "/dev/null", source])
+    refused = re.findall(r"^[^:]+:([0-9]+): Error: (.*)$", assembled.stderr, re.MULTILINE)
+    assert assembled.returncode == 0 or refused, assembled.stderr
+    return sorted({f"{lines[int(number) - 1].strip()} ({why})" for number, why in refused})
+
+
+def promised_hardening(machine_kind):
+    """The compiler's hardening flags that docs/packaging.md's Hardened
+    promises: for ELF programs, or for Windows."""
+    text = " ".join(DOCUMENT.read_text().split())
+    sentence = (
+        r"For ELF programs it gives (.+?), with"
+        if machine_kind == "elf"
+        else r"For Windows, (`[^`]+`)"
+    )
+    listed = re.search(sentence, text)
+    assert listed, f"{DOCUMENT.name} names no hardening flags for {machine_kind}"
+    return [flag for flag in re.findall(r"`([^`]+)`", listed.group(1)) if flag[:2] in ("-f", "-D")]
+
+
+def debian_flags(architecture):
+    """Debian's own compiler and preprocessor flags for an architecture,
+    with all of its hardening, as dpkg-buildflags gives them; the map of the
+    build's folder differs with the folder, and is left out."""
+    flags = []
+    for name in ("CXXFLAGS", "CPPFLAGS"):
+        flags += subprocess.run(
+            ["dpkg-buildflags", "--get", name],
+            env={
+                "PATH": "/usr/bin:/bin",
+                "DEB_HOST_ARCH": architecture,
+                "DEB_BUILD_MAINT_OPTIONS": "hardening=+all",
+            },
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout.split()
+    return [flag for flag in flags if not flag.startswith("-ffile-prefix-map=")]
 
 
 # ELF files, through pyelftools.

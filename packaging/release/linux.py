@@ -33,7 +33,10 @@ def make_needs(package):
 
 
 def check_needs(package):
-    return ["qemu-user"]
+    # binutils for the machine, whose assembler knows the oldest processor
+    # that qemu has no model of.
+    row = package.row
+    return ["qemu-user"] + ([f"binutils-{row['triplet']}"] if row["march"] else [])
 
 
 def make(package, run):

@@ -25,6 +25,9 @@ RPMLINT_ALLOWED = (
     "no-manual-page-for-binary",
     "manpage-not-compressed",
 )
+# What its BUILDHOST reads, in place of the host that built it, which the
+# same sources must not record (docs/packaging.md).
+UNRECORDED_HOST = "reproducible"
 # What its program may require: the C and C++ libraries, and rpm's own features.
 REQUIRED = re.compile(
     r"(libc|libm|libgcc_s|libstdc\+\+|ld-linux\S*|ld64)\.so\S*|rpmlib\(.*|rtld\(GNU_HASH\)"
@@ -75,8 +78,23 @@ def query(path, form):
     return output_of(["rpm", "-qp", "--queryformat", form, path])
 
 
-def copyright_holders(copyright_file):
+def copyright_holder(copyright_file):
+    """Who holds the copyright, as its files' one Copyright field names them
+    after the years: "2026 the modinv authors: the contributors ..." names
+    the modinv authors."""
     from debian.copyright import Copyright
 
     parsed = Copyright(copyright_file.decode().splitlines(keepends=True))
-    return " ".join(paragraph.copyright for paragraph in parsed.all_files_paragraphs())
+    holders = {
+        re.match(r"[0-9, -]+ ([^:]+)", " ".join(paragraph.copyright.split())).group(1)
+        for paragraph in parsed.all_files_paragraphs()
+    }
+    assert len(holders) == 1, f"its copyright file names {sorted(holders)}"
+    return holders.pop()
+
+
+def upstream_source(copyright_file):
+    """Where the sources are published, as the copyright file's Source gives it, or None."""
+    from debian.copyright import Copyright
+
+    return Copyright(copyright_file.decode().splitlines(keepends=True)).header.source

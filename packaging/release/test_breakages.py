@@ -37,6 +37,7 @@ import pefile
 import pytest
 
 from . import SOURCE_DIR, packages, version
+from .deb import ar_members
 from .make import environment
 from .rpm import build_folder as rpm_build_folder
 
@@ -283,6 +284,23 @@ def owned_by_a_user_in_a_deb(work, original, broken):
     repack_deb(original, broken, owned_by_a_user, as_root=False)
 
 
+def the_rpms_program_in_the_deb(work, original, broken):
+    """The program of the RPM beside it, a build of its own with other flags."""
+    rpm = original.parent / package_file("rpm-x86_64")
+    payload = subprocess.run(["rpm2cpio", rpm], capture_output=True, check=True).stdout
+    program = subprocess.run(
+        ["cpio", "-i", "--quiet", "--to-stdout", "./usr/bin/modinv"],
+        input=payload,
+        capture_output=True,
+        check=True,
+    ).stdout
+
+    def change(folder):
+        (folder / "usr/bin/modinv").write_bytes(program)
+
+    repack_deb(original, broken, change)
+
+
 def an_arm64_deb_named_armhf(work, original, broken):
     shutil.copy(original.parent / package_file("deb-arm64"), broken)
 
@@ -423,9 +441,10 @@ def a_zip_member_outside_its_folder(work, original, broken):
         target.writestr("../escaped.txt", b"out of the folder\n")
 
 
-def repacked_rpm(original, broken, *settings):
+def repacked_rpm(original, broken, *settings, later=0):
     """The RPM packed again by CPack from its own build, with each setting
-    (a line of CMake) added to its CPackConfig.cmake."""
+    (a line of CMake) added to its CPackConfig.cmake, and SOURCE_DATE_EPOCH
+    `later` seconds after the last commit's time."""
     package = next(p for p in packages() if p.file == original.name)
     config = rpm_build_folder(package)
     folder = pathlib.Path(tempfile.mkdtemp(dir=broken.parent))
@@ -438,7 +457,11 @@ def repacked_rpm(original, broken, *settings):
         ["cpack", "--config", folder / "CPackConfig.cmake", "-B", folder / "out"],
         check=True,
         capture_output=True,
-        env={**os.environ, "SOURCE_DATE_EPOCH": epoch or "0", "MODINV_ARCH": package.machine},
+        env={
+            **os.environ,
+            "SOURCE_DATE_EPOCH": str(int(epoch or "0") + later),
+            "MODINV_ARCH": package.machine,
+        },
     )
     shutil.copy(folder / "out" / original.name, broken)
 
@@ -471,7 +494,333 @@ def an_rpm_that_requires_more(work, original, broken):
     repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_REQUIRES "python3")')
 
 
+def depends_on_an_older_glibc(work, original, broken):
+    repack_deb(original, broken, in_control("libc6 (>= 2.34)", "libc6 (>= 2.2.5)"))
+
+
+def an_installed_size_of_62000(work, original, broken):
+    def change(folder):
+        control = folder / "DEBIAN" / "control"
+        control.write_text(
+            re.sub(
+                r"^Installed-Size: .*$", "Installed-Size: 62000", control.read_text(), flags=re.M
+            )
+        )
+
+    repack_deb(original, broken, change)
+
+
+def a_deb_that_conflicts_with_python(work, original, broken):
+    repack_deb(original, broken, in_control("Depends: ", "Conflicts: python3\nDepends: "))
+
+
+def a_no_break_space_in_the_summary(work, original, broken):
+    repack_deb(
+        original,
+        broken,
+        in_control(
+            "Description: multiplicative inverse", "Description: multiplicative\u00a0inverse"
+        ),
+    )
+
+
+def an_rpm_that_conflicts_with_python(work, original, broken):
+    repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_CONFLICTS "python3")')
+
+
+def an_rpm_that_requires_nothing(work, original, broken):
+    repacked_rpm(original, broken, "set(CPACK_RPM_PACKAGE_AUTOREQ OFF)")
+
+
+def an_rpm_of_the_vendor_the(work, original, broken):
+    repacked_rpm(original, broken, 'set(CPACK_RPM_PACKAGE_VENDOR "the")')
+
+
+def an_rpm_that_records_its_build_host(work, original, broken):
+    repacked_rpm(
+        original,
+        broken,
+        'string(APPEND CPACK_RPM_SPEC_MORE_DEFINE "\n%define _buildhost builder.example.org")',
+    )
+
+
+def an_rpm_right_for_every_64_bit_integer(work, original, broken):
+    repacked_rpm(
+        original,
+        broken,
+        'string(REPLACE "32-bit" "64-bit" CPACK_RPM_PACKAGE_DESCRIPTION'
+        ' "${CPACK_RPM_PACKAGE_DESCRIPTION}")',
+    )
+
+
+A_DAY = 86400
+
+
+def a_changelog_entry_replaced(work, original, broken):
+    repack_deb(
+        original, broken, in_changelog("First release: the dialogue", "A release: a dialogue")
+    )
+
+
+def an_invented_older_entry(work, original, broken):
+    older = (
+        "\n\nmodinv (0.9.0) unstable; urgency=medium\n\n  * A release before the first.\n\n"
+        " -- Seed ed93e652 maintainers <maintainers@users.noreply.c-seed-ed93e652.example>"
+        "  Mon, 21 Dec 2026 00:00:00 +0000"
+    )
+
+    def change(folder):
+        changelog = folder / "usr/share/doc/modinv/changelog.gz"
+        text = gzip.decompress(changelog.read_bytes()).rstrip(b"\n") + older.encode() + b"\n"
+        changelog.write_bytes(gzip.compress(text, mtime=0))
+
+    repack_deb(original, broken, change)
+
+
+def copyright_with_line_ends(first_only):
+    """The zip's COPYRIGHT.txt with LF line ends, CR LF on its first line alone or on none."""
+
+    def change(name, content):
+        if not name.endswith("COPYRIGHT.txt"):
+            return content
+        text = content.replace(b"\r\n", b"\n")
+        return text.replace(b"\n", b"\r\n", 1) if first_only else text
+
+    return lambda work, original, broken: repack_zip(original, broken, change)
+
+
+def every_member_a_day_later(work, original, broken):
+    def change(member, content):
+        member.mtime += A_DAY
+        return member, content
+
+    repack_archive(original, broken, change)
+
+
+def named_nobody(work, original, broken):
+    def change(member, content):
+        member.uname, member.gname = "nobody", "nogroup"
+        return member, content
+
+    repack_archive(original, broken, change)
+
+
+def an_empty_lib_folder(work, original, broken):
+    with tarfile.open(original) as source:
+        top = source.getmembers()[0].name.split("/")[0]
+        folder = next(member for member in source.getmembers() if member.isdir())
+    folder.name = f"{top}/lib"
+    with tarfile.open(original) as source, tarfile.open(broken, "w:gz") as target:
+        for member in source.getmembers():
+            target.addfile(member, source.extractfile(member) if member.isfile() else None)
+        target.addfile(folder)
+
+
+def an_archive_whose_gzip_header_names_its_build(work, original, broken):
+    """The same deflated bytes, with a comment (FCOMMENT) in the header."""
+    packed = original.read_bytes()
+    comment = b"/home/builder/modinv/build-package-linux-x86_64\0"
+    broken.write_bytes(
+        packed[:3] + bytes([packed[3] | 0x10]) + packed[4:10] + comment + packed[10:]
+    )
+
+
+def a_deb_whose_files_are_a_day_later(work, original, broken):
+    def change(folder):
+        for path in [folder, *folder.rglob("*")]:
+            if "DEBIAN" not in path.parts:
+                stamp = path.stat().st_mtime + A_DAY
+                os.utime(path, (stamp, stamp))
+
+    repack_deb(original, broken, change)
+
+
+def a_deb_whose_data_is_gzipped_with_its_name_and_a_time(work, original, broken):
+    """Its data.tar.gz as plain gzip compresses a file, the rest as made."""
+    written = b"!<arch>\n"
+    for name, header, content in ar_members(original.read_bytes()):
+        if name == "data.tar.gz":
+            packed = io.BytesIO()
+            with gzip.GzipFile("data.tar", "wb", 9, packed, mtime=1766361600) as out:
+                out.write(gzip.decompress(content))
+            content = packed.getvalue()
+            header = header[:48] + str(len(content)).ljust(10).encode() + header[58:]
+        written += header + content + (b"\n" if len(content) & 1 else b"")
+    broken.write_bytes(written)
+
+
+def a_zip_readme_of_mode_0000(work, original, broken):
+    with zipfile.ZipFile(original) as source, zipfile.ZipFile(broken, "w") as target:
+        for entry in source.infolist():
+            if entry.filename.endswith("README.txt"):
+                entry.external_attr = 0o100000 << 16
+            target.writestr(entry, source.read(entry))
+
+
+def a_zip_comment_naming_its_build(work, original, broken):
+    repack_zip(original, broken, lambda name, content: content)
+    with zipfile.ZipFile(broken, "a") as target:
+        target.comment = b"/home/builder/modinv/build-package-windows-x86_64"
+
+
+def a_zip_whose_members_are_a_day_later(work, original, broken):
+    with zipfile.ZipFile(original) as source, zipfile.ZipFile(broken, "w") as target:
+        for entry in source.infolist():
+            content = source.read(entry)
+            year, month, day, *rest = entry.date_time
+            entry.date_time = (year, month, day + 1 if day < 28 else 1, *rest)
+            target.writestr(entry, content)
+
+
+def an_rpm_of_a_day_later(work, original, broken):
+    repacked_rpm(original, broken, later=A_DAY)
+
+
 BREAKAGES = [
+    Breakage(
+        what="an s390x dialogue compiled for the z15 by a pragma, which no flag records",
+        package="linux-s390x",
+        patch="the-dialogue-for-the-z15",
+        fails="test_instructions_of_the_oldest_processor",
+    ),
+    Breakage(
+        what="the .deb's changelog entry with its text replaced",
+        package="deb-amd64",
+        change=a_changelog_entry_replaced,
+        fails="test_changelog_as_packaging_changelog",
+    ),
+    Breakage(
+        what="the .deb's changelog with an invented older entry",
+        package="deb-arm64",
+        change=an_invented_older_entry,
+        fails="test_changelog_as_packaging_changelog",
+    ),
+    Breakage(
+        what="the zip's COPYRIGHT.txt with CR LF on its first line alone",
+        package="windows-x86_64",
+        change=copyright_with_line_ends(first_only=True),
+        fails="test_copyright",
+    ),
+    Breakage(
+        what="the zip's COPYRIGHT.txt with no CR LF",
+        package="windows-x86_64",
+        change=copyright_with_line_ends(first_only=False),
+        fails="test_copyright",
+    ),
+    Breakage(
+        what="every member of an archive a day later than SOURCE_DATE_EPOCH",
+        package="linux-riscv64",
+        change=every_member_a_day_later,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="archive members of uid 0 named nobody and nogroup",
+        package="linux-aarch64",
+        change=named_nobody,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="an archive with an empty lib folder",
+        package="linux-i686",
+        change=an_empty_lib_folder,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="an archive whose gzip header has a comment naming its build folder",
+        package="linux-x86_64",
+        change=an_archive_whose_gzip_header_names_its_build,
+        fails="test_compressed_without_name_or_time",
+    ),
+    Breakage(
+        what="a .deb whose files are a day later than SOURCE_DATE_EPOCH",
+        package="deb-amd64",
+        change=a_deb_whose_files_are_a_day_later,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="a .deb whose data.tar.gz has a file name and a time",
+        package="deb-arm64",
+        change=a_deb_whose_data_is_gzipped_with_its_name_and_a_time,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="the zip's README.txt of mode 0000",
+        package="windows-x86_64",
+        change=a_zip_readme_of_mode_0000,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="a zip comment naming its build folder",
+        package="windows-x86_64",
+        change=a_zip_comment_naming_its_build,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="the zip's members a day later than SOURCE_DATE_EPOCH",
+        package="windows-x86_64",
+        change=a_zip_whose_members_are_a_day_later,
+        fails="test_members_as_promised",
+    ),
+    Breakage(
+        what="an RPM made a day later than SOURCE_DATE_EPOCH",
+        package="rpm-aarch64",
+        change=an_rpm_of_a_day_later,
+        fails="test_member_kinds",
+    ),
+    Breakage(
+        what="Depends asks for libc6 (>= 2.2.5), older than the program needs",
+        package="deb-armhf",
+        change=depends_on_an_older_glibc,
+        fails="test_depends_as_dpkg_shlibdeps",
+    ),
+    Breakage(
+        what="Installed-Size: 62000",
+        package="deb-amd64",
+        change=an_installed_size_of_62000,
+        fails="test_installed_size_as_dpkg_gencontrol",
+    ),
+    Breakage(
+        what="a .deb that conflicts with python3",
+        package="deb-arm64",
+        change=a_deb_that_conflicts_with_python,
+        fails="test_control_fields",
+    ),
+    Breakage(
+        what="a no-break space in a .deb's summary",
+        package="deb-amd64",
+        change=a_no_break_space_in_the_summary,
+        fails="test_control_holds_to_its_files",
+    ),
+    Breakage(
+        what="an RPM that conflicts with python3",
+        package="rpm-x86_64",
+        change=an_rpm_that_conflicts_with_python,
+        fails="test_no_other_relations",
+    ),
+    Breakage(
+        what="an RPM built without its requirements found",
+        package="rpm-aarch64",
+        change=an_rpm_that_requires_nothing,
+        fails="test_requires_as_rpm_finds",
+    ),
+    Breakage(
+        what="an RPM whose vendor is the",
+        package="rpm-x86_64",
+        change=an_rpm_of_the_vendor_the,
+        fails="test_header_holds_to_its_files",
+    ),
+    Breakage(
+        what="an RPM that records its build host",
+        package="rpm-aarch64",
+        change=an_rpm_that_records_its_build_host,
+        fails="test_build_host_and_time",
+    ),
+    Breakage(
+        what="an RPM right for every 64-bit integer",
+        package="rpm-x86_64",
+        change=an_rpm_right_for_every_64_bit_integer,
+        fails="test_header_holds_to_its_files",
+    ),
     Breakage(
         what="the Euclidean loop gives up after 20 rounds",
         package="linux-riscv64",
@@ -500,6 +849,24 @@ BREAKAGES = [
         what="built without the stack protector",
         package="linux-x86_64",
         patch="without-the-stack-protector",
+        fails="test_every_object_hardened",
+    ),
+    Breakage(
+        what="main, the dialogue and the stdio console compiled without the stack protector",
+        package="linux-x86_64",
+        patch="three-objects-without-the-stack-protector",
+        fails="test_every_object_hardened",
+    ),
+    Breakage(
+        what="the inverse compiled without _FORTIFY_SOURCE",
+        package="rpm-aarch64",
+        patch="one-object-without-fortify-source",
+        fails="test_every_object_hardened",
+    ),
+    Breakage(
+        what="the .deb's program replaced by the RPM's",
+        package="deb-amd64",
+        change=the_rpms_program_in_the_deb,
         fails="test_the_very_program_of_its_build",
     ),
     Breakage(

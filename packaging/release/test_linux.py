@@ -6,19 +6,21 @@ import tarfile
 import pytest
 
 from .checks import (
+    as_listed,
     as_rendered,
-    build_id,
-    built,
-    elf_symbols,
+    beyond_the_processor,
     filled_in,
     inside,
+    linked_objects,
     manual_of_version,
     once_each,
     open_elf,
     output_of,
-    protector_compiled_in,
     readme_heading,
+    root_named,
     same_copyright,
+    source_date_epoch,
+    stamped,
 )
 from .linux import KIND, build_folder
 
@@ -40,6 +42,19 @@ def test_member_kinds(path):
         wanted = 0o755 if member.isdir() or member.name == f"{folder}/{KIND.program}" else 0o644
         owned = f"{member.name}: {member.mode:04o}, owned by {member.uid}/{member.gid}"
         assert (member.uid, member.gid, member.mode) == (0, 0, wanted), owned
+        root_named(member.name, member.uname, member.gname)
+
+
+def test_members_as_promised(path):
+    """Its files and their folders, none beyond them, each of
+    SOURCE_DATE_EPOCH's time."""
+    folder = path.name[: -len(".tar.gz")]
+    with tarfile.open(path) as archive:
+        members = archive.getmembers()
+    as_listed([member.name.rstrip("/")[len(folder) + 1 :] for member in members], KIND.members)
+    epoch = source_date_epoch()
+    for member in members:
+        stamped(member.name, member.mtime, epoch)
 
 
 def test_members(files):
@@ -95,15 +110,6 @@ def test_self_contained_and_hardened(program, row):
         assert holds, missing
 
 
-def test_the_very_program_of_its_build(program, package):
-    """Its build-id is its build's, whose objects then show what a stripped
-    static program cannot: the stack protector."""
-    build = build_folder(package)
-    found, wanted = build_id(program), build_id(built(build / "src" / "modinv"))
-    assert found == wanted, f"its build-id is {found}, {build.name}'s {wanted}"
-    protector_compiled_in(build, elf_symbols)
-
-
 # The others run on qemu's model of their oldest processor.
 @pytest.mark.machines(cpu=None)
 def test_oldest_processor_by_its_build(package, row):
@@ -124,3 +130,25 @@ def test_oldest_processor_by_its_build(package, row):
         for flag in path.read_text().split():
             told = flag.startswith(("-march=", "-mcpu=", "-mvx", "-mzvector"))
             assert not told, f"{path.relative_to(build)} has {flag}"
+
+
+@pytest.mark.machines(cpu=None)
+def test_instructions_of_the_oldest_processor(package, row, work):
+    """Where qemu has no model of the oldest processor promised to refuse
+    what it lacks (IBM Z's z196, which has no vector facility), every
+    instruction of our code in the program is one of its own: each object
+    linked into it, disassembled by binutils' objdump, is taken whole by
+    binutils' assembler for that processor (-march), its instruction set.
+    The program is its build's, by its build-id; glibc's own routines for
+    newer processors, which it runs only where the processor has them, are
+    not ours."""
+    folder = work / "instructions"
+    folder.mkdir(exist_ok=True)
+    for object_path, content in linked_objects(build_folder(package)).items():
+        copy = folder / object_path.replace("/", "-")
+        copy.write_bytes(content)
+        newer = beyond_the_processor(copy, row["triplet"], row["march"])
+        assert not newer, (
+            f"{object_path} has {len(newer)} instructions that {row['triplet']}-as"
+            f" -march={row['march']} ({row['oldest']}) refuses: {'; '.join(newer[:5])}"
+        )

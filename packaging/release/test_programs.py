@@ -8,13 +8,19 @@ import pytest
 from . import kind
 from .checks import (
     as_rendered,
+    build_id,
+    built,
     compressed_without_name_or_time,
+    debian_flags,
     dotted,
+    elf_symbols,
+    hardened_objects,
     known_answers,
     notes_of,
     on_a_terminal,
     open_elf,
     pause_waits,
+    promised_hardening,
     transcripts,
     version_tuple,
 )
@@ -86,3 +92,23 @@ def test_compressed_without_name_or_time(files, path):
             compressed_without_name_or_time(name, content)
     if path.name.endswith(".gz"):
         compressed_without_name_or_time(path.name, path.read_bytes())
+
+
+def test_the_very_program_of_its_build(program, package):
+    """Its build-id is that of the program that its own build made, which
+    another build (another package's, with other flags) cannot give."""
+    build = kind(package.kind).build_folder(package)
+    found, wanted = build_id(program), build_id(built(build / "src" / "modinv"))
+    assert found and found == wanted, f"its build-id is {found}, {build.name}/src/modinv's {wanted}"
+
+
+def test_every_object_hardened(package, row):
+    """Every object linked into its program compiled with the hardening
+    promised, each the object that its recorded command makes again: a
+    .deb's with Debian's own flags, the others' with those of Hardened."""
+    build = kind(package.kind).build_folder(package)
+    if package.kind == "deb":
+        required, source = debian_flags(row["deb"]), f"dpkg-buildflags for {row['deb']}"
+    else:
+        required, source = promised_hardening("elf"), "docs/packaging.md's Hardened"
+    hardened_objects(build, required, source, elf_symbols)

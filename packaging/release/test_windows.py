@@ -2,23 +2,27 @@
 members, its texts, and its program, read with pefile and run under wine in
 a prefix of the check's own (the fixture `wine`)."""
 
+import time
 import zipfile
 
 import pytest
 
 from .checks import (
+    as_listed,
     as_rendered,
     built,
     filled_in,
+    hardened_objects,
     inside,
     known_answers,
     once_each,
     output_of,
     pause_waits,
     plain,
-    protector_compiled_in,
+    promised_hardening,
     readme_heading,
     same_copyright,
+    source_date_epoch,
     transcripts,
 )
 from .windows import KIND, WINDOWS_DLLS, build_folder, coff_symbols, portable_executable
@@ -27,18 +31,38 @@ pytestmark = pytest.mark.kinds("windows")
 
 
 def test_member_kinds(path):
-    """Every entry a file or folder inside the zip's folder, once, none
-    world-writable."""
+    """Every entry a file or folder inside the zip's folder, once, with
+    modes 0755 (the program) and 0644."""
     folder = path.name[: -len(".zip")]
     with zipfile.ZipFile(path) as archive:
         entries = archive.infolist()
     for entry in entries:
         inside(entry.filename, folder)
         mode = entry.external_attr >> 16
-        if mode:
-            plain(entry.filename, mode)
-        assert not mode & 0o002, f"{entry.filename}: {mode & 0o7777:04o}"
+        plain(entry.filename, mode)
+        wanted = 0o755 if entry.filename == f"{folder}/{KIND.program}" else 0o644
+        assert mode & 0o7777 == wanted, f"{entry.filename}: {mode & 0o7777:04o}"
     once_each([entry.filename.rstrip("/") for entry in entries])
+
+
+def test_members_as_promised(path):
+    """Its files, and no folder or other entry beyond them, each of
+    SOURCE_DATE_EPOCH's time (UTC, to the two seconds that a zip keeps),
+    without extra fields or comments, and no comment of the zip's own."""
+    folder = path.name[: -len(".zip")]
+    with zipfile.ZipFile(path) as archive:
+        entries, comment = archive.infolist(), archive.comment
+    assert not comment, f"the zip's comment reads {comment!r}"
+    as_listed([entry.filename.rstrip("/")[len(folder) + 1 :] for entry in entries], KIND.members)
+    epoch = time.gmtime(source_date_epoch())
+    wanted = (*epoch[:5], epoch.tm_sec - epoch.tm_sec % 2)
+    for entry in entries:
+        assert (
+            entry.date_time == wanted
+        ), f"{entry.filename}: its time is {entry.date_time}, where SOURCE_DATE_EPOCH is {wanted}"
+        assert (
+            not entry.extra and not entry.comment
+        ), f"{entry.filename}: {entry.extra!r} {entry.comment!r}"
 
 
 def test_members(files):
@@ -94,8 +118,7 @@ def test_windows_dlls_only(program):
 
 
 def test_the_very_program_of_its_build(program, work, package, row):
-    """Its bytes are its build's, once stripped, whose objects then show the
-    stack protector. The linker and strip stamp a PE file with
+    """Its bytes are its build's, once stripped. The linker and strip stamp a PE file with
     SOURCE_DATE_EPOCH, which the shipped program's file header gives."""
     build = build_folder(package)
     build_program = built(build / "src" / KIND.program)
@@ -114,7 +137,15 @@ def test_the_very_program_of_its_build(program, work, package, row):
     assert (
         stripped.read_bytes() == program.read_bytes()
     ), f"it differs from {build_program}, stripped"
-    protector_compiled_in(build, coff_symbols(row["triplet"]))
+
+
+def test_every_object_hardened(package, row):
+    """Every object linked into its program compiled with the stack
+    protector, as Hardened promises, each the object that its recorded
+    command makes again."""
+    build = build_folder(package)
+    required, source = promised_hardening("windows"), "docs/packaging.md's Hardened"
+    hardened_objects(build, required, source, coff_symbols(row["triplet"]))
 
 
 def test_transcripts(wine, program):
