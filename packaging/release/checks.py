@@ -689,13 +689,19 @@ def known_answers(command, seed):
     """Each known pair through the program's dialogue."""
     pairs = known_pairs(seed)
 
-    def run_one(pair):
+    def run_one(pair, tries=2):
         try:
             ran = run(command, input=dialogue_input(*pair), errors="replace")
         except OSError as error:
             raise AssertionError(f"{' '.join(command)} cannot start: {error.strerror}") from None
         except subprocess.TimeoutExpired as timed_out:
             return text_of(timed_out.stdout), text_of(timed_out.stderr), None
+        # The program writes its first line before anything can end it, so a
+        # run that ended having written nothing at all, on either stream, was
+        # never started: wine, under load, now and then ends so at once. It
+        # is tried once more; a program that fails, fails again.
+        if ran.returncode != 0 and not ran.stdout and not ran.stderr and tries > 1:
+            return run_one(pair, tries - 1)
         return ran.stdout, ran.stderr, ran.returncode
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
