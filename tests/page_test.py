@@ -51,7 +51,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -1685,26 +1684,8 @@ def run_dialogues(page_path, inputs):
 
 
 def main():
-    # The browsers' profiles, caches and scratch files go in a folder of this
-    # run's own, removed at its end, so that none is left in the user's HOME
-    # or in /tmp.
-    with tempfile.TemporaryDirectory(prefix="modinv-page-test-") as home:
-        own = {
-            "HOME": home,
-            "TMPDIR": os.path.join(home, "tmp"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-        }
-        for folder in own.values():
-            os.makedirs(folder, exist_ok=True)
-        os.environ.update(own)
-        tempfile.tempdir = None
-        return run_as_asked(sys.argv[1:])
-
-
-def run_as_asked(arguments):
     global ENGINE
+    arguments = sys.argv[1:]
     if arguments[:1] == ["--engine"] and len(arguments) > 1 and arguments[1] in ENGINES:
         ENGINE = ENGINES[arguments[1]]
         arguments = arguments[2:]
