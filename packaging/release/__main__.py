@@ -183,6 +183,10 @@ def main(arguments):
         return make(picked, everything=not given.names)
     else:
         folder, options = folder_and_options(rest)
+        if not folder.is_dir():
+            wrong = "is not a folder" if folder.exists() else "does not exist"
+            print(f"python3 -m release {given.command}: {folder} {wrong}", file=sys.stderr)
+            return 2
         if not any(option.startswith("-n") for option in options):
             # Each breakage runs a check of its own, so they go to every core.
             cores = str(len(os.sched_getaffinity(0)))
