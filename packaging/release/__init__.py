@@ -84,6 +84,8 @@ class Kind:
     members: tuple  # the files that it holds, by their names in it, in order
     program: str  # its program, among them
     manual: str = None  # its manual page, where it has one
+    copyright: str = None  # its copy of packaging/copyright, where it has one
+    line_ends: bytes = b"\n"  # the ends of its texts' lines
     linking: str = None  # "static" or "dynamic" for an ELF program, as the table's machine runs it
 
 

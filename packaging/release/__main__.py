@@ -14,7 +14,13 @@ from . import KINDS, SOURCE_DIR, kind, machines, needs, packages, version
 HERE = pathlib.Path(__file__).resolve().parent
 # Every module whose tests the check runs: the folder's, the programs' and
 # each kind's.
-GATE = ["test_folder", "test_programs", "test_dynamic", *(f"test_{name}" for name in KINDS)]
+GATE = [
+    "test_folder",
+    "test_every_kind",
+    "test_programs",
+    "test_dynamic",
+    *(f"test_{name}" for name in KINDS),
+]
 # XDG's folders, each as the default under HOME that it stands for.
 XDG_FOLDERS = {
     "CACHE": ".cache",

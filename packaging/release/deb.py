@@ -23,6 +23,7 @@ KIND = Kind(
         "usr/share/man/man1/modinv.1.gz",
     ),
     program="usr/bin/modinv",
+    copyright=f"{DOC}/copyright",
     manual="usr/share/man/man1/modinv.1.gz",
     linking="dynamic",
 )

@@ -12,6 +12,7 @@ KIND = Kind(
     name="linux",
     members=("COPYRIGHT", "README", "bin/modinv", "share/man/man1/modinv.1.gz"),
     program="bin/modinv",
+    copyright="COPYRIGHT",
     manual="share/man/man1/modinv.1.gz",
     linking="static",
 )

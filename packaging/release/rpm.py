@@ -13,6 +13,7 @@ KIND = Kind(
     name="rpm",
     members=("usr/bin/modinv", LICENCE, "usr/share/man/man1/modinv.1.gz"),
     program="usr/bin/modinv",
+    copyright=LICENCE,
     manual="usr/share/man/man1/modinv.1.gz",
     linking="dynamic",
 )

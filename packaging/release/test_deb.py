@@ -22,12 +22,10 @@ from .checks import (
     filled_in,
     inside,
     maintainer_of,
-    manual_of_version,
     once_each,
     output_of,
     root_named,
     run,
-    same_copyright,
     source_date_epoch,
     stamped,
     summary_of,
@@ -160,10 +158,6 @@ def test_no_maintainer_script(path):
     assert names == ["./control", "./md5sums"], f"its control archive holds {' '.join(names)}"
 
 
-def test_members(files):
-    assert sorted(files) == sorted(KIND.members)
-
-
 def test_filled_in(files, path, manual):
     filled_in(
         {
@@ -189,14 +183,6 @@ def test_changelog_as_packaging_changelog(files):
         pairs = itertools.zip_longest(shipped.splitlines(True), wanted.splitlines(True))
         line, (found, truth) = next((n, p) for n, p in enumerate(pairs, 1) if p[0] != p[1])
         raise AssertionError(f"its line {line} is {found!r}, packaging/changelog's {truth!r}")
-
-
-def test_copyright(files):
-    same_copyright(files[f"{DOC}/copyright"])
-
-
-def test_manual_of_its_version(manual, version):
-    manual_of_version(manual, version)
 
 
 def test_lintian(path):

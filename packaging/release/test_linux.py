@@ -12,13 +12,11 @@ from .checks import (
     filled_in,
     inside,
     linked_objects,
-    manual_of_version,
     once_each,
     open_elf,
     output_of,
     readme_heading,
     root_named,
-    same_copyright,
     source_date_epoch,
     stamped,
 )
@@ -57,10 +55,6 @@ def test_members_as_promised(path):
         stamped(member.name, member.mtime, epoch)
 
 
-def test_members(files):
-    assert sorted(files) == sorted(KIND.members)
-
-
 def test_filled_in(files, manual):
     filled_in({"README": files["README"], "COPYRIGHT": files["COPYRIGHT"], "the manual": manual})
 
@@ -69,14 +63,6 @@ def test_readme(files, package, version):
     heading = f"modinv {version} for Linux ({package.row['words']})"
     readme_heading(files["README"], heading, b"\n")
     as_rendered("README", files["README"], build_folder(package) / "packaging" / "README")
-
-
-def test_copyright(files):
-    same_copyright(files["COPYRIGHT"])
-
-
-def test_manual_of_its_version(manual, version):
-    manual_of_version(manual, version)
 
 
 def test_self_contained_and_hardened(program, row):

@@ -7,7 +7,6 @@ import pytest
 
 from . import kind
 from .checks import (
-    as_rendered,
     build_id,
     built,
     compressed_without_name_or_time,
@@ -77,12 +76,6 @@ def test_pause_waits(command):
 
 def test_on_a_terminal(command):
     on_a_terminal(command)
-
-
-def test_manual_as_rendered(manual, package):
-    """Its manual page, text and all, as its build renders man/modinv.1.in."""
-    rendered = kind(package.kind).build_folder(package) / "man" / "modinv.1"
-    as_rendered("its manual page", manual, rendered)
 
 
 def test_compressed_without_name_or_time(files, path):

@@ -16,12 +16,10 @@ from .checks import (
     inside,
     licence_of,
     maintainer_of,
-    manual_of_version,
     once_each,
     output_of,
     plain,
     run,
-    same_copyright,
     source_date_epoch,
     stamped,
     summary_of,
@@ -151,17 +149,5 @@ def test_rpmlint(path):
     assert re.search("^ *1 packages and 0 specfiles checked", report, re.MULTILINE), report
 
 
-def test_members(files):
-    assert sorted(files) == sorted(KIND.members)
-
-
 def test_filled_in(files, manual):
     filled_in({"the licence file": files[LICENCE], "the manual page": manual})
-
-
-def test_licence(files):
-    same_copyright(files[LICENCE])
-
-
-def test_manual_of_its_version(manual, version):
-    manual_of_version(manual, version)

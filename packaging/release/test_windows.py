@@ -21,7 +21,6 @@ from .checks import (
     plain,
     promised_hardening,
     readme_heading,
-    same_copyright,
     source_date_epoch,
     transcripts,
 )
@@ -65,10 +64,6 @@ def test_members_as_promised(path):
         ), f"{entry.filename}: {entry.extra!r} {entry.comment!r}"
 
 
-def test_members(files):
-    assert sorted(files) == sorted(KIND.members)
-
-
 def test_filled_in(files):
     filled_in({name: files[name] for name in ("README.txt", "COPYRIGHT.txt")})
 
@@ -78,10 +73,6 @@ def test_readme(files, version, package, row):
     readme_heading(files["README.txt"], heading, b"\r\n")
     rendered = build_folder(package) / "packaging" / "README.txt"
     as_rendered("README.txt", files["README.txt"], rendered)
-
-
-def test_copyright(files):
-    same_copyright(files["COPYRIGHT.txt"], b"\r\n")
 
 
 def test_machine(program, row):

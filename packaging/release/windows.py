@@ -12,7 +12,11 @@ from .make import in_name_order
 from .checks import output_of
 
 KIND = Kind(
-    name="windows", members=("COPYRIGHT.txt", "README.txt", "modinv.exe"), program="modinv.exe"
+    name="windows",
+    members=("COPYRIGHT.txt", "README.txt", "modinv.exe"),
+    program="modinv.exe",
+    copyright="COPYRIGHT.txt",
+    line_ends=b"\r\n",
 )
 WINDOWS_DLLS = ("kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ws2_32.dll")
 
