@@ -58,10 +58,11 @@ inline std::vector<KnownInverse> knownInverses() {
         errno = 0;
         char* end = nullptr;
         const long long value = std::strtoll(field.c_str(), &end, 10);
-        if (field.empty() || *end != '\0' || errno != 0 || value < std::numeric_limits<Number>::min() ||
+        if (field.empty() || *end != '\0' || errno != 0 ||
+            value < std::numeric_limits<Number>::min() ||
             value > std::numeric_limits<Number>::max()) {
-            throw std::invalid_argument("tests/known_inverses.txt:" + std::to_string(line) +
-                                        ": " + field + " is no 32-bit number");
+            throw std::invalid_argument("tests/known_inverses.txt:" + std::to_string(line) + ": " +
+                                        field + " is no 32-bit number");
         }
         return static_cast<Number>(value);
     };

@@ -14,6 +14,7 @@ from modinv_testing.known_answers import (
     MESSAGES,
     dialogue_answer,
     dialogue_cases,
+    reason_begins,
 )
 from test_messages import CASES
 
@@ -84,7 +85,6 @@ def test_the_dialogue_answers_as_the_package_check_expects():
     expects it, is the transcript's."""
     known = {(case.modulus, case.integer): case for case in dialogue_cases()}
     result_begins = MESSAGES["result"].text.partition("{}")[0]
-    reason_lines = {MESSAGES[name].text for name in ("zero_argument", "not_coprime")}
     checked = 0
     for path in CASES:
         case = run_transcript.read_case(path)
@@ -95,7 +95,7 @@ def test_the_dialogue_answers_as_the_package_check_expects():
         assert pair in known, f"{path.name} asks for {pair}, which is no line of {WHERE}"
         lines = case["stdout"].decode().split("\n")
         shown = (
-            [line for line in lines if line in reason_lines],
+            [line for line in lines if line.startswith(reason_begins())],
             next(line for line in lines if line.startswith(result_begins)),
         )
         expected = dialogue_answer(known[pair])

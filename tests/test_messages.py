@@ -5,13 +5,12 @@ the program. And once a message no longer holds the words that the
 documents, comments and tests name it by, every file and line that still
 has them."""
 
-import os
 import pathlib
 import re
 import subprocess
 
 import run_transcript
-from modinv_testing.known_answers import KNOWN, MESSAGES, MESSAGES_FILE
+from modinv_testing.known_answers import KNOWN, MESSAGES, MESSAGES_FILE, reason_begins
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parent.parent
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
@@ -60,9 +59,7 @@ def test_every_reason_that_the_program_gives_is_named():
     """A reason for no inverse that the program writes, and no message
     names, is one that the known answers cannot expect."""
     reasons = [MESSAGES[case.answer].text for case in KNOWN if case.answer in MESSAGES]
-    begins = os.path.commonprefix(reasons)
-    assert begins, f"the reasons of {WHERE} begin with nothing in common: {set(reasons)}"
-    unnamed = sorted(line for line in written_lines() if line.startswith(begins))
+    unnamed = sorted(line for line in written_lines() if line.startswith(reason_begins()))
     unnamed = [line for line in unnamed if line not in reasons]
     assert not unnamed, f"the program writes, and {WHERE} does not name: {unnamed}"
 

@@ -26,11 +26,11 @@ from . import SOURCE_DIR, TABLE
 sys.path.insert(0, str(SOURCE_DIR / "tests"))
 import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
 from modinv_testing.known_answers import (  # noqa: E402  (the tests' known answers)
-    KNOWN,
     KNOWN_INVERSES_FILE,
     MESSAGES,
     dialogue_answer,
     dialogue_cases,
+    reason_begins,
 )
 from run_transcript import ending_of  # noqa: E402
 
@@ -599,11 +599,9 @@ def dialogue_input(modulus, integer):
     return f"{modulus}\n{integer}\n\n"
 
 
-# The lines of a run that give its answer: a reason (each begins as every
-# reason of the known answers begins) and the result line, up to its value.
-REASON_BEGINS = os.path.commonprefix(
-    sorted({MESSAGES[case.answer].text for case in KNOWN if case.answer in MESSAGES})
-)
+# The lines of a run that give its answer: a reason, and the result line up
+# to its value.
+REASON_BEGINS = reason_begins()
 RESULT_BEGINS, _, RESULT_ENDS = MESSAGES["result"].text.partition("{}")
 
 

@@ -4,6 +4,7 @@ the package check both hold the program to, and the lines that the dialogue
 must print for each pair it can be asked."""
 
 import dataclasses
+import os
 import pathlib
 import re
 
@@ -69,6 +70,17 @@ def read_known(path=KNOWN_INVERSES_FILE):
 
 
 KNOWN = read_known()
+
+
+def reason_begins():
+    """How every reason for no inverse begins, the name of the function that
+    gives it ("modularInverse(): "): the part up to the last ": " that the
+    known answers' reasons share, which a reason in other words shares too."""
+    shared = os.path.commonprefix(
+        sorted({MESSAGES[c.answer].text for c in KNOWN if c.answer in MESSAGES})
+    )
+    assert ": " in shared, f"the reasons of {MESSAGES_FILE.name} begin with no name in common"
+    return shared[: shared.rindex(": ") + 2]
 
 
 def dialogue_cases():
