@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "known_answers.h"
 #include "random_seed.h"
 #include "test_support.h"
 
@@ -24,79 +25,34 @@ using modinv::Number;
 constexpr Number kMax = std::numeric_limits<Number>::max();
 constexpr Number kMin = std::numeric_limits<Number>::min();
 
-constexpr std::string_view kZeroArgument =
-    "modularInverse(): argument(s) 0. Cannot take inverse.\n";
-constexpr std::string_view kNotCoprime =
-    "modularInverse(): arguments are not relatively prime. Cannot take inverse.\n";
+// The messages as the program writes them, from tests/messages.txt, which
+// tests/test_messages.py holds to the program's transcripts.
+const std::string kZeroArgument = modinv::test::message("zero_argument");
+const std::string kNotCoprime = modinv::test::message("not_coprime");
 constexpr std::string_view kNoMessage;
 
 using Outcome = modinv::test::InverseCall;
 using modinv::test::callModularInverse;
 
-struct KnownCase {
-    Number integer;
-    Number modulus;
-    Number expected;
-    std::string_view messages;
-};
-
-constexpr KnownCase kKnownCases[] = {
-    // One iteration; the worked example; a coefficient that, started from the
-    // modulus, ends negative (-5) and is lifted.
-    {3, 7, 5, kNoMessage},
-    {7, 26, 15, kNoMessage},
-    {3, 8, 3, kNoMessage},
-    // Above the modulus: the first quotient is 0 and only swaps the pairs.
-    {10, 7, 5, kNoMessage},
-    {33, 26, 15, kNoMessage},
-    // No iteration at all.
-    {1, 13, 1, kNoMessage},
-    // Modulo 1 there is no inverse, and no failure to report.
-    {1, 1, 0, kNoMessage},
-    {2, 1, 0, kNoMessage},
-    {kMax, 1, 0, kNoMessage},
-    // A zero argument.
-    {0, 13, 0, kZeroArgument},
-    {13, 0, 0, kZeroArgument},
-    {0, 0, 0, kZeroArgument},
-    {0, 1, 0, kZeroArgument},
-    // A shared factor: remainders 10, 4, 2, 0; and an integer equal to the modulus.
-    {4, 10, 0, kNotCoprime},
-    {26, 26, 0, kNotCoprime},
-    {kMax, kMax, 0, kNotCoprime},
-    {46340 * 2, 46340 * 4, 0, kNotCoprime},
-    // The largest moduli. With an integer two below an odd modulus, coefficients
-    // that start from the modulus leave 32 bits from modulus 2^16 + 3 on.
-    {65537, 65539, 32769, kNoMessage},
-    {kMax - 2, kMax, 1073741823, kNoMessage},
-    {kMax - 1, kMax, kMax - 1, kNoMessage},
-    {2, kMax, 1073741824, kNoMessage},
-    {46341, kMax, 2147020238, kNoMessage},
-    {1, kMax, 1, kNoMessage},
-    // The longest remainder sequence in 32 bits: consecutive Fibonacci numbers.
-    {1134903170, 1836311903, 1134903170, kNoMessage},
-    {1836311903, 1134903170, 433494437, kNoMessage},
-    // A negative integer stands for its residue, the most negative one included.
-    {-19, 26, 15, kNoMessage},
-    {-52, 26, 0, kZeroArgument},
-    {kMin, kMax, kMax - 1, kNoMessage},
-    {kMin, 3, 1, kNoMessage},
-    {kMin, 2, 0, kZeroArgument},
-    {kMin, 1, 0, kZeroArgument},
-    // A negative modulus stands for its magnitude, 2^31 included.
-    {3, -7, 5, kNoMessage},
-    {3, kMin, 715827883, kNoMessage},
-    {kMin, kMin, 0, kZeroArgument},
-    {4, kMin, 0, kNotCoprime},
-};
-
+// Every line of tests/known_inverses.txt, which the package check gives
+// every shipped program too: the limits, the longest remainder sequences,
+// negative operands, zero arguments and every modulus at a boundary of bit
+// length.
 TEST(ModularInverse, GivesKnownAnswersAndMessages) {
-    for (const KnownCase& known : kKnownCases) {
-        SCOPED_TRACE(testing::Message()
-                     << "modularInverse(" << known.integer << ", " << known.modulus << ")");
-        const Outcome outcome = callModularInverse(known.integer, known.modulus);
-        EXPECT_EQ(outcome.result, known.expected);
-        EXPECT_EQ(outcome.messages, known.messages);
+    const std::vector<modinv::test::KnownInverse> known = modinv::test::knownInverses();
+    ASSERT_GT(known.size(), 100U);
+    int wrong = 0;
+    for (const modinv::test::KnownInverse& pair : known) {
+        const Outcome outcome = callModularInverse(pair.integer, pair.modulus);
+        if (outcome.result != pair.expected || outcome.messages != pair.messages) {
+            ADD_FAILURE() << "tests/known_inverses.txt:" << pair.line << ": modularInverse("
+                          << pair.integer << ", " << pair.modulus << ") gave " << outcome.result
+                          << " and \"" << outcome.messages << "\", not " << pair.expected
+                          << " and \"" << pair.messages << "\"";
+            if (++wrong == 5) {
+                return;  // enough to read
+            }
+        }
     }
 }
 

@@ -142,7 +142,7 @@ def command_line():
             help=what,
             usage=f"python3 -m release {name} [FOLDER] [PYTEST OPTION...]",
             description=f"{what}: FOLDER is dist/ unless given, and pytest's options follow "
-            "(-k deb-arm64, -k known_answers, --partial, --seed N)",
+            "(-k deb-arm64, -k known_answers, --partial)",
         )
     return parser
 

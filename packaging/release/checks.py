@@ -1,6 +1,6 @@
 """What the checks of every kind share: the limits of a run, the members of
-a package, the ELF programs and the runs of a program's dialogue, with known
-answers that Python computes here. A fault found is an assertion that fails,
+a package, the ELF programs and the runs of a program's dialogue, with the known
+answers of the tests (tests/known_inverses.txt). A fault found is an assertion that fails,
 which pytest rewrites to show what differed (conftest registers this module).
 
 pyelftools is imported where it reads a program, so that the release's table
@@ -10,10 +10,8 @@ is read on a machine that does not have it yet.
 import concurrent.futures
 import contextlib
 import json
-import math
 import os
 import pathlib
-import random
 import re
 import shutil
 import stat
@@ -27,6 +25,13 @@ from . import SOURCE_DIR, TABLE
 
 sys.path.insert(0, str(SOURCE_DIR / "tests"))
 import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
+from modinv_testing.known_answers import (  # noqa: E402  (the tests' known answers)
+    KNOWN_INVERSES_FILE,
+    MESSAGES,
+    dialogue_answer,
+    dialogue_cases,
+    reason_begins,
+)
 from run_transcript import ending_of  # noqa: E402
 
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
@@ -36,7 +41,6 @@ DESCRIPTION = (SOURCE_DIR / "packaging" / "description").read_text().rstrip("\n"
 DOCUMENT = SOURCE_DIR / "docs" / "packaging.md"
 PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
 CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
-RANDOM_PAIRS = 300  # known answers computed here, for each program
 # At most as many programs and tools run at once as this process may use
 # cores, shared with the other processes of the check (pytest-xdist's
 # workers): on a small or busy machine a time limit then measures a run, not
@@ -591,107 +595,65 @@ def transcripts(command, crlf=False):
         assert not differences, f"{case_path.stem}: " + "\n".join(differences)
 
 
-FIXED_PAIRS = [
-    (2147483647, 2147483646),
-    (2147483647, -2147483648),
-    (2147483647, 2),
-    (2147483647, 1),
-    (2147483646, 2147483645),
-    (2147483646, -2147483647),
-    (2147483646, 2),
-    (2, 1),
-    (2, -1),
-    (1, 1),
-    (1, 5),
-    (1, -2147483648),
-    (7, 4),
-    (26, -19),
-    (26, 33),
-    (10, 4),
-    (26, 26),
-    (26, 52),
-    (26, -52),
-    (1836311903, 1134903170),
-    (1134903170, 1836311903),
-    (1836311903, -1134903170),
-    (1134903170, -1836311903),
-]
-
-
-def random_pairs(seed, count):
-    """Pairs of every size, with negative integers and pairs that share a factor."""
-    rng = random.Random(seed)
-    pairs = []
-    for _ in range(count):
-        modulus = rng.getrandbits(rng.randint(1, 31)) or 1
-        integer = rng.getrandbits(rng.randint(1, 31)) or 1
-        if rng.random() < 0.25:
-            integer = -integer
-        if rng.random() < 0.1 and modulus > 3:
-            factor = rng.randint(2, min(9, modulus))
-            modulus, integer = modulus // factor * factor, integer // factor * factor or factor
-        pairs.append((modulus, integer))
-    return pairs
-
-
-def known_pairs(seed, count=RANDOM_PAIRS):
-    """The limits, the longest remainder chain and `count` random pairs."""
-    return FIXED_PAIRS + random_pairs(seed, count)
-
-
 def dialogue_input(modulus, integer):
     return f"{modulus}\n{integer}\n\n"
 
 
-def expected_answer(modulus, integer):
-    """The reason lines and the result line that the dialogue must print."""
-    result = "Main(): The calculated multiplicative inverse of the number is: {}."
-    reduced = integer if 1 <= integer <= modulus else integer % modulus
-    if modulus == 1 and reduced == 1:
-        return [], result.format("invalid (zero returned)")
-    if reduced == 0:
-        return (
-            ["modularInverse(): argument(s) 0. Cannot take inverse."],
-            result.format("invalid (zero returned)"),
-        )
-    if math.gcd(reduced, modulus) != 1:
-        return (
-            ["modularInverse(): arguments are not relatively prime. Cannot take inverse."],
-            result.format("invalid (zero returned)"),
-        )
-    return [], result.format(pow(reduced, -1, modulus))
+# The lines of a run that give its answer: a reason, and the result line up
+# to its value.
+REASON_BEGINS = reason_begins()
+RESULT_BEGINS, _, RESULT_ENDS = MESSAGES["result"].text.partition("{}")
 
 
 def answer_given(stdout):
     lines = stdout.replace("\r\n", "\n").split("\n")
-    reasons = [line for line in lines if line.startswith("modularInverse(): ")]
-    results = [line for line in lines if line.startswith("Main(): The calculated")]
+    reasons = [line for line in lines if line.startswith(REASON_BEGINS)]
+    results = [line for line in lines if line.startswith(RESULT_BEGINS)]
     return reasons, results[0] if len(results) == 1 else results
 
 
-def answers_right(pairs, runs, seed):
-    """Each run, as (stdout, stderr, status or None for a time-out), must
-    have ended with status 0 and given its pair's answer."""
+def said(answer):
+    """An answer in short: its reasons, then its result line's value."""
+    reasons, result = answer
+    if (
+        isinstance(result, str)
+        and result.startswith(RESULT_BEGINS)
+        and result.endswith(RESULT_ENDS)
+    ):
+        result = repr(result[len(RESULT_BEGINS) : len(result) - len(RESULT_ENDS)])
+    else:
+        result = f"the result lines {result}"
+    return " and ".join([*map(repr, reasons), result])
+
+
+def answers_right(cases, runs):
+    """Each run of a known case, as (stdout, stderr, status or None for a
+    time-out), must have ended with status 0 and given the case's answer:
+    one line for each that did not, naming the case and its line of
+    tests/known_inverses.txt."""
     wrong = []
-    for (modulus, integer), (stdout, stderr, status) in zip(pairs, runs):
-        given, wanted = answer_given(stdout), expected_answer(modulus, integer)
+    for case, (stdout, stderr, status) in zip(cases, runs):
+        named = (
+            f"modulus {case.modulus}, integer {case.integer}"
+            f" ({KNOWN_INVERSES_FILE.relative_to(SOURCE_DIR)}:{case.line})"
+        )
+        given, wanted = answer_given(stdout), dialogue_answer(case)
         if status != 0:
             ending = f"no end within {TIME_LIMIT} s" if status is None else ending_of(status)
-            wrong.append(
-                f"modulus {modulus}, integer {integer}: " + how_it_ended(stdout, stderr, ending)
-            )
+            wrong.append(f"{named}: " + how_it_ended(stdout, stderr, ending))
         elif given != wanted:
-            wrong.append(f"modulus {modulus}, integer {integer}: {given}, expected {wanted}")
-    assert not wrong, f"{len(wrong)} of {len(pairs)} wrong (seed {seed}): " + "\n".join(wrong[:10])
+            wrong.append(f"{named}: it gave {said(given)}, not {said(wanted)}")
+    assert not wrong, f"{len(wrong)} of {len(cases)} known answers wrong: " + "; ".join(wrong[:10])
 
 
-def known_answers(command, seed):
-    """Each known pair through the program's dialogue."""
-    pairs = known_pairs(seed)
+def known_answers(command):
+    """Every known case that the dialogue can be asked, each a run of the
+    program of its own, as many at once as RUNNING lets run."""
+    cases = dialogue_cases()
 
-    def run_one(pair, tries=2):
+    def run_one(case, tries=2):
         try:
-            ran = run(command, input=dialogue_input(*pair), errors="replace")
+            ran = run(command, input=dialogue_input(case.modulus, case.integer), errors="replace")
         except OSError as error:
             raise AssertionError(f"{' '.join(command)} cannot start: {error.strerror}") from None
         except subprocess.TimeoutExpired as timed_out:
@@ -701,11 +663,11 @@ def known_answers(command, seed):
         # never started: wine, under load, now and then ends so at once. It
         # is tried once more; a program that fails, fails again.
         if ran.returncode != 0 and not ran.stdout and not ran.stderr and tries > 1:
-            return run_one(pair, tries - 1)
+            return run_one(case, tries - 1)
         return ran.stdout, ran.stderr, ran.returncode
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-        answers_right(pairs, list(pool.map(run_one, pairs)), seed)
+        answers_right(cases, list(pool.map(run_one, cases)))
 
 
 def on_a_terminal(command):

@@ -11,7 +11,6 @@ pytest-xdist worker together (--dist loadgroup), which unpacks it once.
 import functools
 import gzip
 import pathlib
-import random
 import shutil
 import subprocess
 
@@ -36,18 +35,15 @@ def pytest_addoption(parser):
     parser.addoption(
         "--partial", action="store_true", help="the packages in it, not a whole release"
     )
-    parser.addoption("--seed", type=int, help="the known answers' random pairs, for a rerun")
 
 
 def pytest_configure(config):
     for marker in MARKERS:
         config.addinivalue_line("markers", marker)
-    if config.getoption("seed") is None:
-        config.option.seed = random.randrange(1, 1 << 30)
 
 
 def pytest_report_header(config):
-    return f"packages: {folder_of(config)}; known answers' seed: {config.getoption('seed')}"
+    return f"packages: {folder_of(config)}"
 
 
 def folder_of(config):
@@ -142,11 +138,6 @@ def not_installed(debian_packages):
 @pytest.fixture(scope="session")
 def folder(pytestconfig):
     return folder_of(pytestconfig)
-
-
-@pytest.fixture(scope="session")
-def seed(pytestconfig):
-    return pytestconfig.getoption("seed")
 
 
 @pytest.fixture(scope="session")

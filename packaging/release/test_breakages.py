@@ -834,6 +834,12 @@ BREAKAGES = [
         fails="test_known_answers",
     ),
     Breakage(
+        what="modulus 65537 alone answered wrong",
+        package="deb-arm64",
+        patch="modulus-65537-wrong",
+        fails="test_known_answers",
+    ),
+    Breakage(
         what="a message changed on one machine",
         package="linux-ppc64le",
         patch="a-message-changed",

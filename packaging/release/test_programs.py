@@ -66,8 +66,9 @@ def test_transcripts(command_on):
     transcripts(command_on)
 
 
-def test_known_answers(command, seed):
-    known_answers(command, seed)
+def test_known_answers(command):
+    """Every known answer of the tests that the dialogue can be asked."""
+    known_answers(command)
 
 
 def test_pause_waits(command):

@@ -7,8 +7,8 @@ import re
 
 import pytest
 
-from .checks import answers_right, dialogue_input, filled_in, known_pairs
-from .web import RANDOM_PAIRS_IN_BROWSER, MetaPolicies, node_modules_installed, page_test
+from .checks import answers_right, dialogue_cases, dialogue_input, filled_in
+from .web import MetaPolicies, node_modules_installed, page_test
 
 pytestmark = pytest.mark.kinds("web")
 
@@ -60,9 +60,10 @@ def test_in_the_browser(path, engine, mode, reference):
     page_test(path, engine, mode, reference)
 
 
-def test_known_answers(path, seed):
-    """Known answers typed into the page, in Chromium."""
-    pairs = known_pairs(seed, RANDOM_PAIRS_IN_BROWSER)
-    inputs = [dialogue_input(*pair) for pair in pairs]
+def test_known_answers(path):
+    """Every known answer of the tests that the dialogue can be asked, typed
+    into the page, in Chromium."""
+    cases = dialogue_cases()
+    inputs = [dialogue_input(case.modulus, case.integer) for case in cases]
     screens = json.loads(page_test(path, "chromium", "dialogues", stdin=json.dumps(inputs)))
-    answers_right(pairs, [(screen, "", status) for screen, status in screens], seed)
+    answers_right(cases, [(screen, "", status) for screen, status in screens])

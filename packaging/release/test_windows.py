@@ -143,8 +143,8 @@ def test_transcripts(wine, program):
     transcripts([*wine, str(program)], crlf=True)
 
 
-def test_known_answers(wine, program, seed):
-    known_answers([*wine, str(program)], seed)
+def test_known_answers(wine, program):
+    known_answers([*wine, str(program)])
 
 
 def test_pause_waits(wine, program):

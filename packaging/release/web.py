@@ -16,7 +16,6 @@ from .checks import (
 )
 
 KIND = Kind(name="web", members=(), program=None)
-RANDOM_PAIRS_IN_BROWSER = 40  # each a run typed into the page, some 0.3 s
 
 
 def packages(version, machines):
