@@ -9,6 +9,11 @@ include("${modinv_emscripten_root}/cmake/Modules/Platform/Emscripten.cmake")
 # microseconds either way. The cache entry itself, since CMake's compiler
 # rules append their own -Os to the initial flags, and the last -O wins.
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags of a MinSizeRel build")
+# Nothing in the program throws, catches or asks an object's type, and an
+# allocation that fails aborts the page's module either way; without these,
+# the module carries the C++ library's matching of thrown types (22,316 bytes
+# where it was 26,104, 2027-01-02).
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti")
 
 # emcc's JavaScript optimizer needs the acorn module, which Debian installs
 # where a node that is not Debian's may not look. The closure compiler, which
