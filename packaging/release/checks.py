@@ -4,7 +4,10 @@ answers that Python computes here. A fault found is an assertion that fails,
 which pytest rewrites to show what differed (conftest registers this module).
 
 pyelftools is imported where it reads a program, so that the release's table
-is read on a machine that does not have it yet.
+is read on a machine that does not have it yet. So is modinv_testing, what
+the tests of tests/ share (the transcript cases, the program on a terminal,
+how a run ended), which the check finds on PYTHONPATH as __main__ runs it:
+making a package needs packaging/ alone on it.
 """
 
 import concurrent.futures
@@ -18,16 +21,11 @@ import re
 import shutil
 import stat
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
 from . import SOURCE_DIR, TABLE
-
-sys.path.insert(0, str(SOURCE_DIR / "tests"))
-import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
-from run_transcript import ending_of  # noqa: E402
 
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
 CHANGELOG = (SOURCE_DIR / "packaging" / "changelog").read_text()
@@ -52,7 +50,6 @@ PAGE_TIME_LIMIT = 1800  # seconds for one of the page's tests, a browser's start
 # Quiet wine, which need not install Mono or Gecko for a console program.
 WINE_SETTINGS = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 PAUSE_WATCHED = 1.0  # seconds that a program must still wait at its closing pause
-SKIPPED = 77  # the status of a test that cannot run here
 
 
 def fail(message):
@@ -573,13 +570,15 @@ def build_id(path):
 
 def transcripts(command, crlf=False):
     """Every case of tests/transcripts/, each the screen that it shows."""
+    from modinv_testing import transcripts as transcript_cases
+
     for case_path in CASES:
         try:
             with RUNNING:
-                differences = run_transcript.run_case(
-                    run_transcript.read_case(case_path), command, crlf, TIME_LIMIT
+                differences = transcript_cases.run_case(
+                    transcript_cases.read_case(case_path), command, crlf, TIME_LIMIT
                 )
-        except run_transcript.CannotStart as error:
+        except transcript_cases.CannotStart as error:
             raise AssertionError(str(error)) from None
         except subprocess.TimeoutExpired as timed_out:
             ending = how_it_ended(
@@ -672,6 +671,8 @@ def answer_given(stdout):
 def answers_right(pairs, runs, seed):
     """Each run, as (stdout, stderr, status or None for a time-out), must
     have ended with status 0 and given its pair's answer."""
+    from modinv_testing import ending_of
+
     wrong = []
     for (modulus, integer), (stdout, stderr, status) in zip(pairs, runs):
         given, wanted = answer_given(stdout), expected_answer(modulus, integer)
@@ -709,15 +710,20 @@ def known_answers(command, seed):
 
 
 def on_a_terminal(command):
-    """tests/terminal_test.py: the worked example typed key by key on a
-    pseudo-terminal, each answer once its prompt shows. Where there is no
-    pseudo-terminal, it says so and is not a fault."""
-    ran = run(
-        [sys.executable, SOURCE_DIR / "tests" / "terminal_test.py", *command], timeout=TIME_LIMIT
-    )
-    assert ran.returncode in (0, SKIPPED), (ran.stdout + ran.stderr).strip() or ending_of(
-        ran.returncode
-    )
+    """What tests/test_terminal.py runs (modinv_testing.terminal): the worked
+    example typed key by key on a pseudo-terminal, each answer once its
+    prompt shows, and the integer's line with text after it. Where there is
+    no pseudo-terminal, that is no fault of the package: skipped, saying why."""
+    from modinv_testing import terminal
+
+    why = terminal.why_unavailable()
+    if why:
+        import pytest
+
+        pytest.skip(why)
+    with RUNNING:
+        for scenario in terminal.SCENARIOS:
+            scenario(command)
 
 
 def pause_waits(command):
@@ -728,6 +734,8 @@ def pause_waits(command):
     pexpect watches its output, through pipes as the transcripts run it."""
     import pexpect
     from pexpect.popen_spawn import PopenSpawn
+
+    from modinv_testing import ending_of
 
     with RUNNING:
         run = PopenSpawn([str(part) for part in command], timeout=TIME_LIMIT)
