@@ -22,7 +22,7 @@ from modinv_testing import terminal  # noqa: E402
 SOURCE_DIR = pathlib.Path(__file__).resolve().parent.parent
 
 MARKERS = {
-    "builds": "configures and builds the sources in a scratch folder, which takes minutes:"
+    "builds": "configures and builds the sources in a scratch folder, the slowest of these tests:"
     ' -m "not builds" leaves it',
 }
 
