@@ -54,7 +54,7 @@ import sys
 import threading
 import time
 
-from run_transcript import read_case
+from modinv_testing.transcripts import read_case
 
 PATIENCE = 20.0  # seconds for the page or the program to get to its next read
 LONGEST_TYPED = 200  # characters of an entry typed key by key; a longer one is put in at once

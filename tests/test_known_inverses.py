@@ -7,7 +7,7 @@ check expects of a line, against the program's transcripts."""
 import math
 import re
 
-import run_transcript
+from modinv_testing.transcripts import read_case
 from modinv_testing.known_answers import (
     KNOWN,
     KNOWN_INVERSES_FILE,
@@ -87,7 +87,7 @@ def test_the_dialogue_answers_as_the_package_check_expects():
     result_begins = MESSAGES["result"].text.partition("{}")[0]
     checked = 0
     for path in CASES:
-        case = run_transcript.read_case(path)
+        case = read_case(path)
         asked = re.fullmatch(rb"(-?[0-9]+)\n(-?[0-9]+)\n\n", case["stdin"])
         if not asked or case["status"] != 0:
             continue

@@ -1,6 +1,6 @@
 """tests/messages.txt, where the C++ tests and the package check take the
 program's messages from, held to what the program writes: the expected
-output of the transcript cases, which run_transcript.py --update writes from
+output of the transcript cases, which `python3 -m modinv_testing.transcripts --update` writes from
 the program. And once a message no longer holds the words that the
 documents, comments and tests name it by, every file and line that still
 has them."""
@@ -9,7 +9,7 @@ import pathlib
 import re
 import subprocess
 
-import run_transcript
+from modinv_testing.transcripts import read_case
 from modinv_testing.known_answers import KNOWN, MESSAGES, MESSAGES_FILE, reason_begins
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parent.parent
@@ -24,7 +24,7 @@ def written_lines():
     """Every line of standard output in the transcripts' cases."""
     lines = set()
     for case in CASES:
-        output = run_transcript.read_case(case)["stdout"].decode("utf-8", errors="replace")
+        output = read_case(case)["stdout"].decode("utf-8", errors="replace")
         lines |= set(output.replace("\r\n", "\n").split("\n"))
     return lines
 
@@ -50,7 +50,7 @@ def test_each_message_is_written_by_the_program():
         if not found:
             wrong.append(f"{WHERE}:{message.line}: {message.name} {message.text!r}")
     assert not wrong, (
-        "no line of the program's, in tests/transcripts/ (run_transcript.py --update writes"
+        "no line of the program's, in tests/transcripts/ (modinv_testing.transcripts --update writes"
         " them), is " + "; ".join(wrong)
     )
 

@@ -92,7 +92,10 @@ def pytest(modules, folder, options):
         env.update(HOME=str(home), TMPDIR=str(scratch))
         for name, folder in XDG_FOLDERS.items():
             env[f"XDG_{name}_HOME"] = str(home / folder)
-        env.update(PYTHONPATH=str(HERE.parent), PYTHONDONTWRITEBYTECODE="1")
+        # The package's own folder, and tests/ for what the tests share
+        # (modinv_testing).
+        python_path = os.pathsep.join([str(HERE.parent), str(SOURCE_DIR / "tests")])
+        env.update(PYTHONPATH=python_path, PYTHONDONTWRITEBYTECODE="1")
         try:
             return subprocess.run(command, env=env).returncode
         finally:

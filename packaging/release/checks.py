@@ -4,11 +4,15 @@ answers of the tests (tests/known_inverses.txt). A fault found is an assertion t
 which pytest rewrites to show what differed (conftest registers this module).
 
 pyelftools is imported where it reads a program, so that the release's table
-is read on a machine that does not have it yet.
+is read on a machine that does not have it yet. So is modinv_testing, what
+the tests of tests/ share (the transcript cases, the program on a terminal,
+how a run ended), which the check finds on PYTHONPATH as __main__ runs it:
+making a package needs packaging/ alone on it.
 """
 
 import concurrent.futures
 import contextlib
+import functools
 import json
 import os
 import pathlib
@@ -16,23 +20,11 @@ import re
 import shutil
 import stat
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
 from . import SOURCE_DIR, TABLE
-
-sys.path.insert(0, str(SOURCE_DIR / "tests"))
-import run_transcript  # noqa: E402  (the tests' own runner of transcript cases)
-from modinv_testing.known_answers import (  # noqa: E402  (the tests' known answers)
-    KNOWN_INVERSES_FILE,
-    MESSAGES,
-    dialogue_answer,
-    dialogue_cases,
-    reason_begins,
-)
-from run_transcript import ending_of  # noqa: E402
 
 COPYRIGHT = (SOURCE_DIR / "packaging" / "copyright").read_bytes()
 CHANGELOG = (SOURCE_DIR / "packaging" / "changelog").read_text()
@@ -56,7 +48,6 @@ PAGE_TIME_LIMIT = 1800  # seconds for one of the page's tests, a browser's start
 # Quiet wine, which need not install Mono or Gecko for a console program.
 WINE_SETTINGS = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 PAUSE_WATCHED = 1.0  # seconds that a program must still wait at its closing pause
-SKIPPED = 77  # the status of a test that cannot run here
 
 
 def fail(message):
@@ -577,13 +568,15 @@ def build_id(path):
 
 def transcripts(command, crlf=False):
     """Every case of tests/transcripts/, each the screen that it shows."""
+    from modinv_testing import transcripts as transcript_cases
+
     for case_path in CASES:
         try:
             with RUNNING:
-                differences = run_transcript.run_case(
-                    run_transcript.read_case(case_path), command, crlf, TIME_LIMIT
+                differences = transcript_cases.run_case(
+                    transcript_cases.read_case(case_path), command, crlf, TIME_LIMIT
                 )
-        except run_transcript.CannotStart as error:
+        except transcript_cases.CannotStart as error:
             raise AssertionError(str(error)) from None
         except subprocess.TimeoutExpired as timed_out:
             ending = how_it_ended(
@@ -599,28 +592,34 @@ def dialogue_input(modulus, integer):
     return f"{modulus}\n{integer}\n\n"
 
 
-# The lines of a run that give its answer: a reason, and the result line up
-# to its value.
-REASON_BEGINS = reason_begins()
-RESULT_BEGINS, _, RESULT_ENDS = MESSAGES["result"].text.partition("{}")
+@functools.lru_cache(maxsize=None)
+def answer_lines():
+    """How the lines of a run that give its answer begin, a reason's and the
+    result line's, and how the result line ends after its value."""
+    from modinv_testing.known_answers import MESSAGES, reason_begins
+
+    result_begins, _, result_ends = MESSAGES["result"].text.partition("{}")
+    return reason_begins(), result_begins, result_ends
 
 
 def answer_given(stdout):
+    reason_begins, result_begins, _ = answer_lines()
     lines = stdout.replace("\r\n", "\n").split("\n")
-    reasons = [line for line in lines if line.startswith(REASON_BEGINS)]
-    results = [line for line in lines if line.startswith(RESULT_BEGINS)]
+    reasons = [line for line in lines if line.startswith(reason_begins)]
+    results = [line for line in lines if line.startswith(result_begins)]
     return reasons, results[0] if len(results) == 1 else results
 
 
 def said(answer):
     """An answer in short: its reasons, then its result line's value."""
     reasons, result = answer
+    _, result_begins, result_ends = answer_lines()
     if (
         isinstance(result, str)
-        and result.startswith(RESULT_BEGINS)
-        and result.endswith(RESULT_ENDS)
+        and result.startswith(result_begins)
+        and result.endswith(result_ends)
     ):
-        result = repr(result[len(RESULT_BEGINS) : len(result) - len(RESULT_ENDS)])
+        result = repr(result[len(result_begins) : len(result) - len(result_ends)])
     else:
         result = f"the result lines {result}"
     return " and ".join([*map(repr, reasons), result])
@@ -631,6 +630,9 @@ def answers_right(cases, runs):
     time-out), must have ended with status 0 and given the case's answer:
     one line for each that did not, naming the case and its line of
     tests/known_inverses.txt."""
+    from modinv_testing import ending_of
+    from modinv_testing.known_answers import KNOWN_INVERSES_FILE, dialogue_answer
+
     wrong = []
     for case, (stdout, stderr, status) in zip(cases, runs):
         named = (
@@ -649,6 +651,8 @@ def answers_right(cases, runs):
 def known_answers(command):
     """Every known case that the dialogue can be asked, each a run of the
     program of its own, as many at once as RUNNING lets run."""
+    from modinv_testing.known_answers import dialogue_cases
+
     cases = dialogue_cases()
 
     def run_one(case, tries=2):
@@ -671,15 +675,20 @@ def known_answers(command):
 
 
 def on_a_terminal(command):
-    """tests/terminal_test.py: the worked example typed key by key on a
-    pseudo-terminal, each answer once its prompt shows. Where there is no
-    pseudo-terminal, it says so and is not a fault."""
-    ran = run(
-        [sys.executable, SOURCE_DIR / "tests" / "terminal_test.py", *command], timeout=TIME_LIMIT
-    )
-    assert ran.returncode in (0, SKIPPED), (ran.stdout + ran.stderr).strip() or ending_of(
-        ran.returncode
-    )
+    """What tests/test_terminal.py runs (modinv_testing.terminal): the worked
+    example typed key by key on a pseudo-terminal, each answer once its
+    prompt shows, and the integer's line with text after it. Where there is
+    no pseudo-terminal, that is no fault of the package: skipped, saying why."""
+    from modinv_testing import terminal
+
+    why = terminal.why_unavailable()
+    if why:
+        import pytest
+
+        pytest.skip(why)
+    with RUNNING:
+        for scenario in terminal.SCENARIOS:
+            scenario(command)
 
 
 def pause_waits(command):
@@ -690,6 +699,8 @@ def pause_waits(command):
     pexpect watches its output, through pipes as the transcripts run it."""
     import pexpect
     from pexpect.popen_spawn import PopenSpawn
+
+    from modinv_testing import ending_of
 
     with RUNNING:
         run = PopenSpawn([str(part) for part in command], timeout=TIME_LIMIT)

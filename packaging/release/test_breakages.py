@@ -79,6 +79,12 @@ class FolderBreakage:
     names: str
 
 
+def python_path(sources):
+    """PYTHONPATH for the release's commands run on `sources`: its packaging/,
+    and its tests/ for what the check shares with the tests (modinv_testing)."""
+    return os.pathsep.join([str(sources / "packaging"), str(sources / "tests")])
+
+
 def package_file(name):
     return next(package.file for package in packages() if package.name == name)
 
@@ -108,7 +114,7 @@ def made_from_the_sources(work, name, patch=None):
         capture_output=True,
         text=True,
         # The time of the last commit here, which the copy is not.
-        env={**environment(), "PYTHONPATH": str(sources / "packaging")},
+        env={**environment(), "PYTHONPATH": python_path(sources)},
     )
     assert made.returncode == 0, f"{name} was not made:\n{made.stdout[-3000:]}{made.stderr}"
     return sources / "dist" / package_file(name), sources
@@ -1207,7 +1213,7 @@ def failed_tests(folder, *options, environment=None):
         + [f"--junitxml={report}", *options],
         capture_output=True,
         text=True,
-        env={**os.environ, "PYTHONPATH": str(SOURCE_DIR / "packaging"), **(environment or {})},
+        env={**os.environ, "PYTHONPATH": python_path(SOURCE_DIR), **(environment or {})},
     )
     failed = []
     if report.exists():
@@ -1298,6 +1304,6 @@ def test_the_packages_as_made_pass(dist):
         [sys.executable, "-m", "release", "check", dist, "-q"],
         capture_output=True,
         text=True,
-        env={**os.environ, "PYTHONPATH": str(SOURCE_DIR / "packaging")},
+        env={**os.environ, "PYTHONPATH": python_path(SOURCE_DIR)},
     )
     assert ran.returncode == 0, ran.stdout[-4000:] + ran.stderr[-2000:]

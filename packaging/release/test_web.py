@@ -7,7 +7,9 @@ import re
 
 import pytest
 
-from .checks import answers_right, dialogue_cases, dialogue_input, filled_in
+from modinv_testing.known_answers import dialogue_cases
+
+from .checks import answers_right, dialogue_input, filled_in
 from .web import MetaPolicies, node_modules_installed, page_test
 
 pytestmark = pytest.mark.kinds("web")

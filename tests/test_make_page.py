@@ -2,8 +2,6 @@
 placeholders among them too, each lands in the page as it is, and the page's
 Content-Security-Policy lets exactly its own style and scripts run, by the
 hashes of the texts that the page holds.
-
-Usage: make_page_test.py
 """
 
 import base64
@@ -12,8 +10,9 @@ import pathlib
 import re
 import subprocess
 import sys
-import tempfile
 import zlib
+
+import pytest
 
 MAKE_PAGE = pathlib.Path(__file__).resolve().parent.parent / "web" / "make_page.py"
 HTML = (
@@ -53,24 +52,32 @@ def make_page(folder):
     return output.read_text()
 
 
-def main():
-    with tempfile.TemporaryDirectory(prefix="modinv-make-page-") as folder:
-        page = make_page(pathlib.Path(folder))
-    policy = re.search(r'content="([^"]*)"', page).group(1)
+@pytest.fixture(scope="module")
+def page(tmp_path_factory):
+    """The page that make_page.py makes of the parts."""
+    return make_page(tmp_path_factory.mktemp("page"))
+
+
+def scripts_of(page):
+    """The module's code, the module's script and the page's script."""
+    return re.findall(r"<script[^>]*>(.*?)</script>", page, re.S)
+
+
+def test_every_part_lands_as_it_is(page):
     style = re.search(r"<style>(.*?)</style>", page, re.S).group(1)
-    code, module, script = re.findall(r"<script[^>]*>(.*?)</script>", page, re.S)
+    code, module, script = scripts_of(page)
     assert style == PARTS["css"], f"the style changed on its way in: {style!r}"
     assert module == PARTS["module"], f"the module's script changed: {module!r}"
     assert script == PARTS["js"], f"the page's script changed: {script!r}"
     assert zlib.decompress(base64.b64decode(code)) == WASM, "the module is not the one given"
     assert "<title>9.8.7</title>" in page, "the version is not in the title"
+
+
+def test_the_policy_holds_the_hashes_of_the_page_s_own(page):
+    policy = re.search(r'content="([^"]*)"', page).group(1)
+    style = re.search(r"<style>(.*?)</style>", page, re.S).group(1)
+    _, module, script = scripts_of(page)
     directives = dict(part.strip().split(" ", 1) for part in policy.split(";"))
     scripts = f"'{source_hash(module)}' '{source_hash(script)}' 'wasm-unsafe-eval'"
     assert directives["script-src"] == scripts, f"script-src: {directives['script-src']}"
     assert directives["style-src"] == f"'{source_hash(style)}'", "style-src is not the style's"
-    print("every part landed as it is, and the policy holds the hashes of the page's own")
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

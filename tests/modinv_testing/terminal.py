@@ -1,22 +1,17 @@
-"""Runs the program on a pseudo-terminal and types the worked example as a
-person would: each answer only once its prompt is on the screen, a key at a
-time, Enter as a carriage return. Checks that "Press Enter..." really waits,
-and that the final screen, the typing echoed, is the worked example. Then
-types the integer with more text after it on its line, "-19 x": the pause
-takes the rest of that line, " " and "x", and the program ends at once,
-without waiting for another Enter.
+"""The program on a pseudo-terminal, typed into as a person types: each
+answer only once its prompt is on the screen, a key at a time, Enter as a
+carriage return. pexpect (Debian's python3-pexpect) drives the terminal; it
+is imported where it is used, so that what cannot run here says why.
 
-Usage: terminal_test.py COMMAND...  (the program, after any emulator)
-Exits with 77 (skipped) where there are no pseudo-terminals to be had.
+The scenarios raise AssertionError, saying what the screen showed: the tests
+(tests/test_terminal.py) and the package check (packaging/release) run them.
 """
 
 import contextlib
 import io
 import os
-import sys
 import time
 
-SKIPPED = 77
 PATIENCE = 10.0  # seconds to wait for a prompt before calling it missing
 KEY_DELAY = 0.03
 PAUSE_CHECK = 0.5  # how long the program must sit at "Press Enter..."
@@ -42,14 +37,34 @@ EXPECTED_SCREEN = (
 )
 
 
-class Terminal:
+def why_unavailable():
+    """Why the program cannot be put on a pseudo-terminal here (pexpect
+    missing, or no pseudo-terminal to be had), or None where it can."""
+    try:
+        import pexpect  # noqa: F401
+        import pty
+
+        for end in pty.openpty():
+            os.close(end)
+    except ImportError as missing:
+        return f"{missing.name} is not installed here (Debian: python3-pexpect)"
+    except OSError as error:  # "out of pty devices"
+        return f"no pseudo-terminal to be had ({error})"
+    return None
+
+
+class ProgramOnTerminal:
     """The program on a pseudo-terminal of pexpect's, all that it shows kept."""
 
     def __init__(self, command):
         import pexpect
 
         self.shown_bytes = io.BytesIO()
-        self.child = pexpect.spawn(command[0], command[1:], timeout=PATIENCE, echo=True)
+        command = [str(part) for part in command]
+        try:
+            self.child = pexpect.spawn(command[0], command[1:], timeout=PATIENCE, echo=True)
+        except pexpect.ExceptionPexpect as error:
+            raise AssertionError(f"{' '.join(command)} cannot start: {error}") from None
         self.child.logfile_read = self.shown_bytes
 
     def wait_for(self, text):
@@ -97,28 +112,11 @@ class Terminal:
         return self.shown_bytes.getvalue().decode("utf-8", "replace").replace("\r\n", "\n")
 
 
-def can_open_pseudo_terminals():
-    """pexpect, and a pseudo-terminal to be had; False, said why, where not."""
-    try:
-        import pexpect  # noqa: F401
-        import pty
-
-        for end in pty.openpty():
-            os.close(end)
-    except ImportError as missing:
-        print(f"skipped: {missing.name} is not installed here (Debian: python3-pexpect)")
-        return False
-    except OSError as error:  # "out of pty devices"
-        print(f"skipped: no pseudo-terminal to be had ({error})")
-        return False
-    return True
-
-
 @contextlib.contextmanager
 def typing_into(command):
     """The program on the terminal, with the modulus 26 typed; killed if it
     is still running at the end."""
-    terminal = Terminal(command)
+    terminal = ProgramOnTerminal(command)
     try:
         terminal.wait_for("Enter the modulus (a Natural number): ")
         terminal.type("26\r")
@@ -130,45 +128,34 @@ def typing_into(command):
 
 
 def worked_example(command):
+    """The worked example typed key by key: "Press Enter..." must wait, and
+    the final screen, the typing echoed, must be the README's."""
     with typing_into(command) as terminal:
         terminal.type("-19\r")
         terminal.wait_for("Press Enter...")
-        if not terminal.holds_the_terminal_for(PAUSE_CHECK):
-            raise AssertionError(
-                f"it did not wait for Enter: it wrote or ended, {terminal.shown()[-60:]!r}"
-            )
+        assert terminal.holds_the_terminal_for(
+            PAUSE_CHECK
+        ), f"it did not wait for Enter: it wrote or ended, {terminal.shown()[-60:]!r}"
         terminal.type("\r")
         status = terminal.ended()
-
-    if status != 0:
-        raise AssertionError(f"exit status {status}")
-    if terminal.shown() != EXPECTED_SCREEN:
-        raise AssertionError(
-            f"final screen differs:\n{terminal.shown()!r}\nexpected:\n{EXPECTED_SCREEN!r}"
-        )
-    print("the worked example, typed on a terminal, came out as expected")
+    assert status == 0, f"exit status {status}; it shows {terminal.shown()[-200:]!r}"
+    assert (
+        terminal.shown() == EXPECTED_SCREEN
+    ), f"final screen differs:\n{terminal.shown()!r}\nexpected:\n{EXPECTED_SCREEN!r}"
 
 
 def text_after_the_integer(command):
+    """The integer typed as "-19 x": the pause takes the rest of its line,
+    " " and "x", and the program ends at once, without waiting for Enter."""
     with typing_into(command) as terminal:
         terminal.type("-19 x\r")
         status = terminal.ended()
     # The worked example's screen from the integer on, but for the Enter that
     # nobody typed at the pause.
     rest = EXPECTED_SCREEN.split("Enter the number: -19\n", 1)[1][: -len("\n")]
-    if status != 0 or not terminal.shown().endswith("Enter the number: -19 x\n" + rest):
-        raise AssertionError(f"status {status}, screen {terminal.shown()[-200:]!r}")
-    print("after text on the integer's line, the pause took it and the program ended")
+    assert status == 0 and terminal.shown().endswith(
+        "Enter the number: -19 x\n" + rest
+    ), f"status {status}, screen {terminal.shown()[-200:]!r}"
 
 
-def main():
-    command = sys.argv[1:]
-    if not can_open_pseudo_terminals():
-        return SKIPPED
-    for scenario in (worked_example, text_after_the_integer):
-        scenario(command)
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+SCENARIOS = (worked_example, text_after_the_integer)

@@ -11,25 +11,25 @@ SIGPIPE.
 
 With --strace STRACE, for a program that runs natively: a close of standard
 output that fails (the failure injected by strace) must be reported as a
-failed output, and the report on standard error must be one write.
+failed output, and the report on standard error must be one write. Without
+it, those two are skipped.
 
-A run that does not end in time is killed, with anything it started.
-
-Usage: stream_failure_test.py [--windows] [--strace STRACE] COMMAND...
-       (the program, after any emulator)
-Exits with 77 (skipped) where there is no /dev/full.
+A run that does not end in time is killed, with anything it started. Every
+test is skipped where there is no /dev/full.
 """
 
 import errno
+import functools
 import os
 import re
 import signal
 import subprocess
-import sys
 import tempfile
 
-SKIPPED = 77
-WORKED_EXAMPLE = b"26\n-19\n\n"
+import pytest
+
+from modinv_testing import WORKED_EXAMPLE
+
 OUTPUT_FAILURE = "Main(): The output could not be written: {}."
 INPUT_FAILURE = "Main(): The input could not be read: {}."
 TIME_LIMIT = 30  # seconds
@@ -160,87 +160,65 @@ def report_in_one_write(strace, command):
     return status, errors if writes == 1 else f"in {writes} writes: ".encode() + errors
 
 
-def traced_cases(strace):
-    return [
-        (
-            "standard output's close fails",
-            2,
-            expected_line(OUTPUT_FAILURE, errno.EIO, False),
-            lambda command: with_failing_close(strace, command),
-        ),
-        (
-            "the report is one write",
-            2,
-            expected_line(OUTPUT_FAILURE, errno.ENOSPC, False),
-            lambda command: report_in_one_write(strace, command),
-        ),
-    ]
-
-
-def cases(windows):
-    """Each case: its name, the expected status, a pattern of standard error, and its run."""
-    closed_pipe = (2, expected_line(OUTPUT_FAILURE, errno.EPIPE, windows))
-    return [
-        (
-            "standard output on /dev/full",
-            2,
-            expected_line(OUTPUT_FAILURE, errno.ENOSPC, windows),
-            on_full_disk,
-        ),
-        (
-            "standard output closed",
-            2,
-            expected_line(OUTPUT_FAILURE, errno.EBADF, windows),
-            with_closed_stdout,
-        ),
-        (
-            "a directory as standard input",
-            2,
-            expected_line(INPUT_FAILURE, errno.EISDIR, windows),
-            reading_a_directory,
-        ),
-        (
-            "a closed pipe, SIGPIPE ignored",
-            *closed_pipe,
-            lambda command: on_closed_pipe(command, sigpipe_ignored=True),
-        ),
-        (
-            "a closed pipe, SIGPIPE at its default",
-            *(closed_pipe if windows else (-signal.SIGPIPE, "")),
-            lambda command: on_closed_pipe(command, sigpipe_ignored=False),
-        ),
-    ]
-
-
-def main():
-    arguments = sys.argv[1:]
-    windows = arguments[:1] == ["--windows"]
-    if windows:
-        arguments = arguments[1:]
-    strace = None
-    if arguments[:1] == ["--strace"] and len(arguments) > 1:
-        strace, arguments = arguments[1], arguments[2:]
-    command = arguments
-    if not command:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
+@pytest.fixture(autouse=True)
+def full_disk_here():
     if not os.path.exists("/dev/full"):
-        print("no /dev/full here: skipped")
-        return SKIPPED
-    failures = 0
-    all_cases = cases(windows) + (traced_cases(strace) if strace else [])
-    for name, status, errors, attempt in all_cases:
-        got_status, got_errors = attempt(command)
-        if got_status == status and re.fullmatch(errors.encode(), got_errors):
-            print(f"ok: {name}")
-            continue
-        failures += 1
-        print(
-            f"FAILED: {name}: status {got_status}, expected {status};"
-            f" standard error {got_errors!r}, expected {errors!r}"
-        )
-    return 1 if failures else 0
+        pytest.skip("no /dev/full here")
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+def output_failure(error):
+    """What each platform gives for an output that fails with `error`: status
+    2 and a pattern of the line that names its cause."""
+    return lambda windows: (2, expected_line(OUTPUT_FAILURE, error, windows))
+
+
+def ended_by_sigpipe(windows):
+    """A closed pipe, SIGPIPE at its default: the signal ends the program.
+    Windows has no SIGPIPE, so there it is an output that fails."""
+    return output_failure(errno.EPIPE)(windows) if windows else (-signal.SIGPIPE, "")
+
+
+# Each case: its run, which gives the status and standard error, and what is
+# expected of them, for a Windows program or not.
+CASES = {
+    "standard output on /dev/full": (on_full_disk, output_failure(errno.ENOSPC)),
+    "standard output closed": (with_closed_stdout, output_failure(errno.EBADF)),
+    "a directory as standard input": (
+        reading_a_directory,
+        lambda windows: (2, expected_line(INPUT_FAILURE, errno.EISDIR, windows)),
+    ),
+    "a closed pipe, SIGPIPE ignored": (
+        functools.partial(on_closed_pipe, sigpipe_ignored=True),
+        output_failure(errno.EPIPE),
+    ),
+    "a closed pipe, SIGPIPE at its default": (
+        functools.partial(on_closed_pipe, sigpipe_ignored=False),
+        ended_by_sigpipe,
+    ),
+}
+
+
+TRACED_CASES = {
+    "standard output's close fails": (errno.EIO, with_failing_close),
+    "the report is one write": (errno.ENOSPC, report_in_one_write),
+}
+
+
+def expect_run(got, status, errors):
+    got_status, got_errors = got
+    assert got_status == status and re.fullmatch(errors.encode(), got_errors), (
+        f"status {got_status}, expected {status};"
+        f" standard error {got_errors!r}, expected {errors!r}"
+    )
+
+
+@pytest.mark.parametrize("name", CASES)
+def test_failing_stream(name, command, windows):
+    attempt, expected = CASES[name]
+    expect_run(attempt(command), *expected(windows))
+
+
+@pytest.mark.parametrize("name", TRACED_CASES)
+def test_traced(name, strace, command):
+    error, attempt = TRACED_CASES[name]
+    expect_run(attempt(strace, command), 2, expected_line(OUTPUT_FAILURE, error, False))

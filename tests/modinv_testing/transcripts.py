@@ -1,5 +1,6 @@
-"""Runs the program on one transcript case and compares, byte for byte, what it
-writes on standard output and standard error, and its exit status.
+"""The transcript cases of tests/transcripts/: reads one, runs the program on
+it and says what differs, byte for byte, on standard output and standard
+error, and in its exit status; or writes a case's expected output again.
 
 A case file starts with '#' lines that say what it shows, then the fields
     stdin:  the input, as a Python string or bytes literal
@@ -18,13 +19,21 @@ exit status and standard output the program's. After a message of the
 program changes, this writes the new expected output of every case; a new
 case, its comments and its stdin line alone, it writes whole.
 
-Usage: run_transcript.py [--crlf] CASE_FILE COMMAND...  (the program, after any emulator)
-       run_transcript.py --update PROGRAM CASE_FILE...
+Usage, with tests/ on PYTHONPATH:
+    python3 -m modinv_testing.transcripts [--crlf] CASE_FILE COMMAND...
+        (the program, after any emulator)
+    python3 -m modinv_testing.transcripts --update PROGRAM CASE_FILE...
 """
 
 import ast
+import pathlib
 import subprocess
 import sys
+
+from . import ending_of
+
+# Every case, a file each; a file added is a case added.
+CASES = sorted((pathlib.Path(__file__).resolve().parent.parent / "transcripts").glob("*.case"))
 
 
 def as_bytes(literal):
@@ -69,11 +78,6 @@ def difference(what, expected, actual):
 
 class CannotStart(Exception):
     """The command could not be started at all."""
-
-
-def ending_of(status):
-    """How a run ended, from its status as subprocess gives it."""
-    return f"killed by signal {-status}" if status < 0 else f"exit status {status}"
 
 
 def run_case(case, command, crlf=False, timeout=60):
