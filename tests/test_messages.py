@@ -1,7 +1,7 @@
 """tests/messages.txt, where the C++ tests and the package check take the
 program's messages from, held to what the program writes: the expected
-output of the transcript cases, which `python3 -m modinv_testing.transcripts --update` writes from
-the program. And once a message no longer holds the words that the
+output of the transcript cases, which `python3 -m modinv_testing.transcripts
+--update` writes from the program. And once a message no longer holds the words that the
 documents, comments and tests name it by, every file and line that still
 has them."""
 
@@ -50,8 +50,8 @@ def test_each_message_is_written_by_the_program():
         if not found:
             wrong.append(f"{WHERE}:{message.line}: {message.name} {message.text!r}")
     assert not wrong, (
-        "no line of the program's, in tests/transcripts/ (modinv_testing.transcripts --update writes"
-        " them), is " + "; ".join(wrong)
+        "no line of the program's, in tests/transcripts/ (which modinv_testing.transcripts"
+        " --update writes), is " + "; ".join(wrong)
     )
 
 
