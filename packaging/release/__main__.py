@@ -86,7 +86,9 @@ def pytest(modules, folder, options):
         env.update(HOME=str(home), TMPDIR=str(scratch))
         for name, folder in XDG_FOLDERS.items():
             env[f"XDG_{name}_HOME"] = str(home / folder)
-        env.update(PYTHONPATH=str(HERE.parent), PYTHONDONTWRITEBYTECODE="1")
+        # packaging/ for this package, tests/ for the tests' own modules (modinv_testing).
+        env["PYTHONPATH"] = os.pathsep.join([str(HERE.parent), str(SOURCE_DIR / "tests")])
+        env.update(PYTHONDONTWRITEBYTECODE="1")
         try:
             return subprocess.run(command, env=env).returncode
         finally:

@@ -1,0 +1,1 @@
+"""What the tests, the package check and the benchmarks share."""
