@@ -1,6 +1,6 @@
 """Times web pages from navigation to the greeting on their screen, side by
 side with the load of a blank page from the same folder, in each browser
-engine that page_test.py drives (Chromium, WebKit, Firefox). In each engine,
+engine that the page's tests drive (Chromium, WebKit, Firefox). In each engine,
 every page and the blank one are first loaded WARMUP times, which are not
 counted, so that each engine has started its caches and compilers for
 them; then ROUNDS rounds, each loading every page and the blank one once,
@@ -11,7 +11,8 @@ read, never a check.
 
 Usage: page_load.py [--rounds N] [--warmup N] [--engine NAME]... PAGE...
        (10 rounds and 3 warm-up loads; every engine unless --engine names some)
-Run it under xvfb-run for WebKit. The greeting's time is each page's own
+Run it with PYTHONPATH=tests, for the tests' way to start each engine
+(modinv_testing.browsers), and under xvfb-run for WebKit. The greeting's time is each page's own
 mark, "modinv-greeting", on its clock, whose 0 is the navigation; the blank
 page's is its load event's end.
 """
@@ -25,8 +26,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
-import page_test  # noqa: E402  (the tests' way to start each engine)
+from modinv_testing.browsers import ENGINES
 
 BLANK_LOADED = "performance.getEntriesByType('navigation')[0].loadEventEnd || null"
 GREETING = "(performance.getEntriesByName('modinv-greeting')[0] || {}).startTime || null"
@@ -81,11 +81,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--warmup", type=int, default=3)
-    parser.add_argument("--engine", action="append", choices=page_test.ENGINES)
+    parser.add_argument("--engine", action="append", choices=ENGINES)
     parser.add_argument("pages", nargs="+", type=pathlib.Path, metavar="PAGE")
     arguments = parser.parse_args()
     pages = [page.resolve() for page in arguments.pages]
-    engines = [page_test.ENGINES[name] for name in arguments.engine or page_test.ENGINES]
+    engines = [ENGINES[name] for name in arguments.engine or ENGINES]
     # The blank page beside the first, so that each is read from the same disk.
     with tempfile.TemporaryDirectory(dir=pages[0].parent) as folder:
         blank = pathlib.Path(folder) / "blank.html"

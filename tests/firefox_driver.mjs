@@ -1,14 +1,14 @@
 // Firefox for the page's tests, through puppeteer-core over WebDriver BiDi:
 // Debian has firefox-esr but no geckodriver, so Selenium cannot drive it.
-// page_test.py sends one request a line on standard input, as JSON, and
-// reads one answer a line on standard output: {"value": ...} or
-// {"error": "..."}. The few requests are what its tests ask of a browser.
+// modinv_testing/browsers.py sends one request a line on standard input, as
+// JSON, and reads one answer a line on standard output: {"value": ...} or
+// {"error": "..."}. The few requests are what the tests ask of a browser.
 //
 // Usage: node firefox_driver.mjs FIREFOX
 import puppeteer from "puppeteer-core";
 import readline from "node:readline";
 
-// Selenium's key codes, as page_test.py writes them in its keys.
+// Selenium's key codes, as modinv_testing/browsers.py writes them in its keys.
 const KEYS = {"\ue000": null, "\ue007": "Enter", "\ue008": "Shift", "\ue009": "Control"};
 
 const browser = await puppeteer.launch({
@@ -57,7 +57,7 @@ const requestsServed = {
   viewport: async ({width, height}) => page.setViewport({width, height}),
   url: async () => page.url(),
   version: async () => browser.version(),
-  // An expression that page_test.py built, evaluated as the protocol's own
+  // An expression that modinv_testing/browsers.py built, evaluated as the protocol's own
   // code, which the page's Content-Security-Policy does not bind.
   evaluate: async ({expression}) => page.evaluate(expression),
   type: async ({id, keys}) => {

@@ -1,6 +1,7 @@
 """The check of the page, modinv-VERSION-web.html: its texts, its own
-Content-Security-Policy, and tests/page_test.py in every engine, against
-the screens of this machine's archive's program."""
+Content-Security-Policy, and tests/test_page.py in every engine, against
+the screens of this machine's archive's program, where ctest has not
+passed the same bytes with the same tests."""
 
 import json
 import re
@@ -9,8 +10,15 @@ import pytest
 
 from modinv_testing.known_answers import dialogue_cases
 
+from . import SOURCE_DIR
 from .checks import answers_right, dialogue_input, filled_in
-from .web import MetaPolicies, node_modules_installed, page_test
+from .web import (
+    MetaPolicies,
+    node_modules_installed,
+    page_tests,
+    passed_in_ctest,
+    typed_into_the_page,
+)
 
 pytestmark = pytest.mark.kinds("web")
 
@@ -57,9 +65,47 @@ def test_policy_forbids_requests(path):
         assert not loose, f"{name} allows {' '.join(loose)}"
 
 
-def test_in_the_browser(path, engine, mode, reference):
+def test_in_the_browser(path, engine, mode, request):
+    """The group of the page's tests, in the engine: skipped where ctest's
+    run of them in a build folder of these sources passed these very bytes
+    with the tests as they are here, and otherwise run on the page."""
+    record = passed_in_ctest(path, engine, mode)
+    if record:
+        pytest.skip(
+            f"ctest passed these very bytes in {engine}, tests/test_page.py -m {mode},"
+            f" the tests as they are here: {record.relative_to(SOURCE_DIR)}"
+        )
     node_modules_installed()
-    page_test(path, engine, mode, reference)
+    page_tests(path, engine, mode, request.getfixturevalue("reference"))
+
+
+def test_a_record_stands_for_its_own_bytes_and_tests_alone(path, tmp_path):
+    """A record of ctest's stands for the page whose bytes it names, in its
+    engine and group, with the tests as they are here: a copy changed by one
+    byte, another engine or group, and a record of other tests are tested
+    again."""
+    from modinv_testing import browsers
+
+    folder = tmp_path / "build" / browsers.RECORDS
+    record = browsers.write_record(folder, browsers.sha256_of(path), "chromium", "behaviour", 1)
+    assert browsers.record_of(path, "chromium", "behaviour", [folder]) == record
+    changed = bytearray(path.read_bytes())
+    changed[len(changed) // 2] ^= 0x01
+    copy = tmp_path / path.name
+    copy.write_bytes(changed)
+    assert (
+        browsers.record_of(copy, "chromium", "behaviour", [folder]) is None
+    ), "a page changed by one byte stands on the record of the page before"
+    for engine, mode in (("firefox", "behaviour"), ("chromium", "transcripts")):
+        assert (
+            browsers.record_of(path, engine, mode, [folder]) is None
+        ), f"chromium's behaviour record stands for {engine}'s {mode}"
+    of_other_tests = json.loads(record.read_text())
+    of_other_tests["tests"] = "0" * 64
+    record.write_text(json.dumps(of_other_tests))
+    assert (
+        browsers.record_of(path, "chromium", "behaviour", [folder]) is None
+    ), "a record of other tests stands for these"
 
 
 def test_known_answers(path):
@@ -67,5 +113,5 @@ def test_known_answers(path):
     into the page, in Chromium."""
     cases = dialogue_cases()
     inputs = [dialogue_input(case.modulus, case.integer) for case in cases]
-    screens = json.loads(page_test(path, "chromium", "dialogues", stdin=json.dumps(inputs)))
+    screens = typed_into_the_page(path, inputs)
     answers_right(cases, [(screen, "", status) for screen, status in screens])

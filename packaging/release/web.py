@@ -1,7 +1,8 @@
 """The page, modinv-VERSION-web.html: the program built with emscripten into
 one file that works offline, checked in every browser engine installed here
-by tests/page_test.py, against the screens of this machine's archive's
-program."""
+by pytest on tests/test_page.py, against the screens of this machine's
+archive's program, unless ctest's run of the same tests has passed these
+very bytes (modinv_testing.browsers, on PYTHONPATH from tests/)."""
 
 import html.parser
 import shutil
@@ -9,8 +10,8 @@ import sys
 
 from . import SOURCE_DIR, Kind, Package
 from .checks import (
-    CASES,
     PAGE_TIME_LIMIT,
+    RUNNING,
     fail,
     run,
 )
@@ -74,9 +75,9 @@ def node_modules_installed():
             fail(f"tests/node_modules has no {module}: npm ci --prefix tests installs it")
 
 
-# What tests/page_test.py does in each mode: every typeable transcript case
-# and its steps; the end of input, run again, pasted lines, and nothing
-# requested or kept.
+# The groups of tests/test_page.py (its markers), each a test of the check
+# in each engine: every typeable transcript case and its steps; the end of
+# input, run again, pasted lines, and nothing requested or kept.
 MODES = ["transcripts", "behaviour"]
 
 
@@ -95,21 +96,36 @@ class MetaPolicies(html.parser.HTMLParser):
             self.policies.append(attributes.get("content") or "")
 
 
-def page_test(path, engine, mode, reference=None, stdin=None):
-    """tests/page_test.py in that mode on the page, in that engine: all that
-    it printed."""
-    arguments = [sys.executable, SOURCE_DIR / "tests" / "page_test.py", "--engine", engine]
-    arguments += [mode, path] + ([reference] if reference else [])
-    arguments += CASES if mode == "transcripts" else []
+def passed_in_ctest(path, engine, mode):
+    """The record that ctest's run of tests/test_page.py in a build folder
+    of these sources passed these very bytes, in that engine and group, with
+    the tests as they are here; None where there is none."""
+    from modinv_testing import browsers
+
+    folders = sorted(SOURCE_DIR.glob(f"build*/{browsers.RECORDS}"))
+    return browsers.record_of(path, engine, mode, folders)
+
+
+def page_tests(path, engine, mode, reference):
+    """pytest on tests/test_page.py, that group of its tests on the page in
+    that engine, against the reference program; it fails with pytest's
+    report of what failed."""
+    tests = SOURCE_DIR / "tests"
+    arguments = [sys.executable, "-m", "pytest", "-p", "no:cacheprovider", "--strict-markers"]
+    arguments += ["-q", "-rfE", "--tb=short", "--rootdir", tests, tests / "test_page.py"]
+    arguments += ["--engine", engine, "--page", path, "--reference-program", reference, "-m", mode]
     if engine == "webkit":
-        arguments = ["xvfb-run", "--auto-servernum", *arguments]
-    result = run(arguments, input=stdin, timeout=PAGE_TIME_LIMIT)
-    if result.returncode != 0:
-        raise AssertionError(
-            "\n".join(
-                line
-                for line in (result.stdout + result.stderr).splitlines()
-                if not line.startswith("ok:")
-            )
-        )
-    return result.stdout
+        # A screen wide enough for the window of 1920 pixels that the tests ask for.
+        screen = "--server-args=-screen 0 2048x1280x24"
+        arguments = ["xvfb-run", "--auto-servernum", screen, *map(str, arguments)]
+    result = run([str(argument) for argument in arguments], timeout=PAGE_TIME_LIMIT)
+    assert result.returncode == 0, (result.stdout + result.stderr)[-8000:]
+
+
+def typed_into_the_page(path, inputs):
+    """Each input typed line by line into a run of its own of the page, in
+    Chromium: each run's screen and exit status."""
+    from modinv_testing import browsers
+
+    with RUNNING:
+        return browsers.run_dialogues(browsers.Chromium, path, inputs)
