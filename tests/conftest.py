@@ -10,7 +10,9 @@ package modinv_testing, which pytest finds here, for it puts this folder on
 the path as it loads this file.
 """
 
+import contextlib
 import pathlib
+import tempfile
 
 import pytest
 
@@ -147,6 +149,15 @@ def compile_commands(request):
 # there of the page's SHA-256 and of the tests' (modinv_testing.browsers),
 # which the package check reads so as not to test the same bytes again.
 
+# XDG's folders, each as the default under HOME that it stands for: WebKit's
+# Mesa finds its shader cache from the password file's HOME unless told.
+XDG_FOLDERS = {
+    "CACHE": ".cache",
+    "CONFIG": ".config",
+    "DATA": ".local/share",
+    "STATE": ".local/state",
+}
+
 PAGE_MARKERS = {
     "transcripts": "every typeable transcript case typed into the page",
     "behaviour": "the page's behaviour beyond the transcripts",
@@ -196,10 +207,26 @@ def engine(request):
 
 @pytest.fixture(scope="session")
 def browser(engine):
-    """The engine's browser, started once for all its tests."""
-    started = engine.start()
-    yield started
-    started.quit()
+    """The engine's browser, started once for all its tests, with a HOME and
+    TMPDIR of its own, so that its profile, caches and sockets go nowhere
+    else and are gone when it ends. That folder is made in /tmp under a
+    short name, not in the caller's TMPDIR (the package check's, nested in
+    the breakages' own): Chromium's socket under TMPDIR has a path that a
+    Unix socket allows no longer than 107 bytes."""
+    with contextlib.ExitStack() as cleanup:
+        own = cleanup.enter_context(
+            tempfile.TemporaryDirectory(prefix="modinv-", dir="/tmp", ignore_cleanup_errors=True)
+        )
+        environment = cleanup.enter_context(pytest.MonkeyPatch.context())
+        for name in ("home", "tmp"):
+            pathlib.Path(own, name).mkdir()
+        environment.setenv("HOME", str(pathlib.Path(own, "home")))
+        environment.setenv("TMPDIR", str(pathlib.Path(own, "tmp")))
+        for name, folder in XDG_FOLDERS.items():
+            environment.setenv(f"XDG_{name}_HOME", str(pathlib.Path(own, "home", folder)))
+        started = engine.start()
+        cleanup.callback(started.quit)
+        yield started
 
 
 @pytest.fixture(scope="session")
