@@ -18,4 +18,7 @@ if(NOT MODINV_ARCH STREQUAL CMAKE_HOST_SYSTEM_PROCESSOR OR
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
   set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${modinv_arch_qemu} -L /usr/${modinv_arch_triplet})
+  # The emulator's program and the Debian package that has it, for the line
+  # that says so where it is missing (tests/CMakeLists.txt).
+  set(MODINV_EMULATOR_NEEDS ${modinv_arch_qemu} qemu-user)
 endif()
