@@ -1305,10 +1305,13 @@ def test_breakage_is_named(breakage, dist, work, shared):
     chosen = ["-k", f"{chosen} or {innocent}" if innocent else chosen]
     tests, status, output = outcomes(folder, *chosen, environment=environment)
     assert status == 1, f"the check passed it:\n{output}"
-    where = {"package": breakage.package, **(breakage.where or {})}
-    assert failures(
-        tests, test, **where
-    ), f"no {test} {where} failed, but {described(tests)}:\n{output}"
+    # A test of the whole folder, which takes no package, names them all.
+    found = [
+        failed
+        for failed in failures(tests, test, **(breakage.where or {}))
+        if failed["params"].get("package", breakage.package) == breakage.package
+    ]
+    assert found, f"no {test} on {breakage.package} failed, but {described(tests)}:\n{output}"
     if innocent:
         blamed = described(failures(tests, package=innocent))
         assert not blamed, f"the check blamed {innocent} too: {blamed}"
