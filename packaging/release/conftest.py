@@ -23,6 +23,11 @@ from . import HOST, kind, needs, packages, version_in  # noqa: E402
 from .checks import fail, promised, transcripts  # noqa: E402
 from .web import MODES, engines  # noqa: E402
 
+# The breakages (test_breakages.py) are a suite of their own, which makes
+# packages again: `python3 -m release breakages` runs them, naming the file,
+# and a plain `pytest packaging/release` leaves them alone.
+collect_ignore = ["test_breakages.py"]
+
 MARKERS = [
     "kinds(name, ...): the kinds of package whose every package in the folder the test runs on",
     "machines(column=value, ...): of those, only the packages whose machine's row of"

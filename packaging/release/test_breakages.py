@@ -6,20 +6,30 @@ packages as made.
 Each breakage is a Breakage of BREAKAGES. One whose fault is in the program
 is a patch of breakages/ to the sources, and its package is made from a copy
 of them, patched, as make-packages.sh makes every package: the same preset,
-flags and tools (test_made_again_unchanged proves that the copy, unpatched,
-makes the very bytes of the package as made). One whose fault is in the
+flags and tools (test_made_again_unchanged proves that a copy, unpatched,
+makes the very bytes of the packages as made, one of each kind that a patch
+goes to). A patch's copy is made once, for every row of that patch, by
+whichever pytest-xdist worker asks first. One whose fault is in the
 packaging is a change to the package as made: taken apart and put together
 again, or, for an RPM, packed again by CPack from its build with one setting
 changed.
 
-Run as python3 -m release breakages [FOLDER] (dist/ by default, as
-make-packages.sh left it), with pytest's options: -k fifo runs one.
+Each broken copy is judged by pytest's own outcome of each test of the check
+on it (release.outcomes writes them, by test and parameters), never by the
+words that it prints.
+
+A suite of its own, which a plain `pytest packaging/release` leaves alone
+(conftest.py's collect_ignore): run as python3 -m release breakages [FOLDER]
+(dist/ by default, as make-packages.sh left it), with pytest's options:
+-k fifo runs one.
 """
 
 import dataclasses
+import fcntl
 import gzip
 import hashlib
 import io
+import json
 import os
 import pathlib
 import platform
@@ -29,7 +39,6 @@ import subprocess
 import sys
 import tarfile
 import tempfile
-import xml.etree.ElementTree
 import zipfile
 from typing import Callable, Optional
 
@@ -64,6 +73,9 @@ class Breakage:
     change: Optional[Callable] = None
     # A package put beside it as made, which the check must not blame.
     innocent: Optional[str] = None
+    # The failing test's other parameters than its package, where only
+    # some of its runs must fail (runner="oldest-processor").
+    where: Optional[dict] = None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -89,10 +101,11 @@ def package_file(name):
     return next(package.file for package in packages() if package.name == name)
 
 
-def made_from_the_sources(work, name, patch=None):
-    """The package `name` as make-packages.sh makes it, from a copy of the
+def made_from_the_sources(work, names, patch=None):
+    """The packages `names` as make-packages.sh makes them, from a copy of the
     sources (their files that git tracks, as they are here) with `patch`
-    applied, and the copy, whose build folders the check then reads."""
+    applied: the copy, whose dist/ holds them and whose build folders the
+    check then reads."""
     sources = pathlib.Path(tempfile.mkdtemp(dir=work)) / "sources"
     tracked = subprocess.run(
         ["git", "ls-files", "-z"], cwd=SOURCE_DIR, capture_output=True, check=True
@@ -109,15 +122,40 @@ def made_from_the_sources(work, name, patch=None):
         )
         assert applied.returncode == 0, f"{patch}.patch no longer applies:\n{applied.stderr}"
     made = subprocess.run(
-        [sys.executable, "-m", "release", "make", name],
+        [sys.executable, "-m", "release", "make", *names],
         cwd=sources,
         capture_output=True,
         text=True,
         # The time of the last commit here, which the copy is not.
         env={**environment(), "PYTHONPATH": python_path(sources)},
     )
-    assert made.returncode == 0, f"{name} was not made:\n{made.stdout[-3000:]}{made.stderr}"
-    return sources / "dist" / package_file(name), sources
+    assert made.returncode == 0, f"{names} not made:\n{made.stdout[-3000:]}{made.stderr}"
+    return sources
+
+
+@pytest.fixture(scope="session")
+def shared(tmp_path_factory):
+    """A folder of this run's that its pytest-xdist workers share."""
+    own = tmp_path_factory.getbasetemp()
+    return own.parent if os.environ.get("PYTEST_XDIST_WORKER") else own
+
+
+def made_once(shared, key, names, patch=None):
+    """made_from_the_sources, once in the whole run for each key: the first
+    worker to ask makes the copy, and one that asks while it does waits for
+    it and takes the same."""
+    folder = shared / f"copy-{key}"
+    with open(shared / f"copy-{key}.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        record = folder / "sources.txt"
+        if not record.exists():
+            folder.mkdir(exist_ok=True)
+            record.write_text(str(made_from_the_sources(folder, names, patch)))
+        return pathlib.Path(record.read_text())
+
+
+def kind_of(name):
+    return next(package.kind for package in packages() if package.name == name)
 
 
 # Packages taken apart and put together again.
@@ -855,7 +893,8 @@ BREAKAGES = [
         what="built for ARMv8, which a Cortex-A8 cannot run",
         package="linux-armv7l",
         patch="built-for-armv8",
-        fails="test_transcripts[linux-armv7l-oldest-processor]",
+        fails="test_transcripts",
+        where={"runner": "oldest-processor"},
     ),
     Breakage(
         what="built without the stack protector",
@@ -1049,7 +1088,8 @@ BREAKAGES = [
         what="the armhf .deb's program built for NEON, which ARMv7 need not have",
         package="deb-armhf",
         patch="built-for-neon",
-        fails="test_transcripts[deb-armhf-oldest-processor]",
+        fails="test_transcripts",
+        where={"runner": "oldest-processor"},
     ),
     Breakage(
         what="an RPM with a post-install script",
@@ -1067,7 +1107,8 @@ BREAKAGES = [
         what="built for RV64GC with the bit-manipulation extensions",
         package="linux-riscv64",
         patch="built-with-bit-manipulation",
-        fails="test_transcripts[linux-riscv64-oldest-processor]",
+        fails="test_transcripts",
+        where={"runner": "oldest-processor"},
     ),
     Breakage(
         what="a program built without optimisation, with debugging information, not stripped",
@@ -1139,7 +1180,8 @@ BREAKAGES = [
         what="a page that asks for an image from elsewhere",
         package="web",
         change=a_page_that_asks_for_more,
-        fails="test_in_the_browser[web-chromium-behaviour]",
+        fails="test_in_the_browser",
+        where={"engine": "chromium", "mode": "behaviour"},
     ),
 ]
 
@@ -1203,35 +1245,37 @@ def folder_of(work, name, content, sums=None, beside=None):
     return folder
 
 
-def failed_tests(folder, *options, environment=None):
-    """The check run on the folder, with the `environment` added: the names
-    of the tests that failed or erred, with their parameters, and what it
-    printed."""
-    report = folder.parent / f"{folder.name}.xml"
+def outcomes(folder, *options, environment=None):
+    """The check run on the folder, with the `environment` added: each test
+    that ran, as pytest reported it (release.outcomes: its name, its
+    parameters, its outcome), the check's exit status and the end of what
+    it printed."""
+    report = folder.parent / f"{folder.name}.json"
     ran = subprocess.run(
         [sys.executable, "-m", "release", "check", folder, "-n", "0", "-q", "--partial"]
-        + [f"--junitxml={report}", *options],
+        + ["-p", "release.outcomes", f"--outcomes={report}", *options],
         capture_output=True,
         text=True,
         env={**os.environ, "PYTHONPATH": python_path(SOURCE_DIR), **(environment or {})},
     )
-    failed = []
-    if report.exists():
-        for case in xml.etree.ElementTree.parse(report).iter("testcase"):
-            if case.find("failure") is not None or case.find("error") is not None:
-                failed.append(case.get("name"))
     assert ran.returncode in (0, 1), f"the check could not run:\n{ran.stdout}{ran.stderr}"
-    return failed, ran.returncode, ran.stdout[-4000:]
+    assert report.exists(), f"the check wrote no outcomes:\n{ran.stdout}{ran.stderr}"
+    return json.loads(report.read_text()), ran.returncode, ran.stdout[-4000:]
 
 
-def names(failed, test, package):
-    """Whether a failed test is `test` (or `test[...]` with its parameters) on
-    `package`; a test of the whole folder, which has none, names them all."""
-    for name in failed:
-        base, _, parameters = name.partition("[")
-        if name == test or (base == test and parameters.startswith(package)):
-            return True
-    return False
+def failures(tests, name=None, **params):
+    """The tests that failed, of that name and with those parameters."""
+    return [
+        test
+        for test in tests
+        if test["outcome"] == "failed"
+        and name in (None, test["name"])
+        and all(test["params"].get(key) == value for key, value in params.items())
+    ]
+
+
+def described(tests):
+    return [f"{test['name']} {test['params']}" for test in failures(tests)]
 
 
 @pytest.fixture
@@ -1246,11 +1290,14 @@ def work(tmp_path):
 
 
 @pytest.mark.parametrize("breakage", BREAKAGES, ids=[slug(row.what) for row in BREAKAGES])
-def test_breakage_is_named(breakage, dist, work):
+def test_breakage_is_named(breakage, dist, work, shared):
     original = dist / package_file(breakage.package)
     environment = {}
     if breakage.patch:
-        broken, sources = made_from_the_sources(work, breakage.package, breakage.patch)
+        # Every row of the patch takes its package from the one copy.
+        names = sorted({row.package for row in BREAKAGES if row.patch == breakage.patch})
+        sources = made_once(shared, breakage.patch, names, breakage.patch)
+        broken = sources / "dist" / original.name
         environment["MODINV_BUILDS"] = str(sources)
     else:
         broken = pathlib.Path(tempfile.mkdtemp(dir=work)) / original.name
@@ -1262,27 +1309,47 @@ def test_breakage_is_named(breakage, dist, work):
     beside = f"linux-{platform.machine()}" if breakage.package == "web" else innocent
     beside = dist / package_file(beside) if beside else None
     folder = folder_of(work, original.name, broken.read_bytes(), beside=beside)
-    # The test that must fail it alone (the check's every test has run on the
-    # packages as made), and every test of a package there not to be blamed.
+    # The test that must fail it alone, in the runs that the row names (the
+    # check's every test has run on the packages as made), and every test of
+    # a package there not to be blamed.
     test = breakage.fails
-    chosen = ["-k", f"{test} or {innocent}" if innocent else test]
-    failed, status, output = failed_tests(folder, *chosen, environment=environment)
+    chosen = " and ".join([test, *(breakage.where or {}).values()])
+    chosen = ["-k", f"{chosen} or {innocent}" if innocent else chosen]
+    tests, status, output = outcomes(folder, *chosen, environment=environment)
     assert status == 1, f"the check passed it:\n{output}"
-    found = names(failed, test, breakage.package)
-    assert found, f"no {test} on {breakage.package} failed, but {failed}:\n{output}"
+    # A test of the whole folder, which takes no package, names them all.
+    found = [
+        failed
+        for failed in failures(tests, test, **(breakage.where or {}))
+        if failed["params"].get("package", breakage.package) == breakage.package
+    ]
+    assert found, f"no {test} on {breakage.package} failed, but {described(tests)}:\n{output}"
     if innocent:
-        blamed = [test for test in failed if f"[{innocent}" in test]
+        blamed = described(failures(tests, package=innocent))
         assert not blamed, f"the check blamed {innocent} too: {blamed}"
 
 
-@pytest.mark.parametrize(
-    "name", sorted({row.package for row in BREAKAGES if row.patch}), ids=lambda name: name
-)
-def test_made_again_unchanged(name, dist, work):
-    """The copy of the sources that a patch goes to, with none, makes the
+def made_again():
+    """The packages that test_made_again_unchanged makes: of each kind that
+    a patch goes to, the package that most patches go to. Each kind is made
+    by a module of its own (linux.py, deb.py, rpm.py), and the copy, its
+    environment and the command are the same for every package of a kind;
+    that a package's bytes do not depend on where or how its build runs is
+    the packages step's (reprotest's), for every package."""
+    patched = [row.package for row in BREAKAGES if row.patch]
+    order = [package.name for package in packages()]
+    chosen = {}
+    for name in sorted(set(patched), key=lambda name: (-patched.count(name), order.index(name))):
+        chosen.setdefault(kind_of(name), name)
+    return sorted(chosen.values(), key=order.index)
+
+
+@pytest.mark.parametrize("name", made_again(), ids=lambda name: name)
+def test_made_again_unchanged(name, dist, shared):
+    """A copy of the sources as a patch's is made, with no patch, makes the
     package as made, byte for byte: a broken program is built as the
     package's own."""
-    made, _ = made_from_the_sources(work, name)
+    made = made_once(shared, "unpatched", made_again()) / "dist" / package_file(name)
     assert made.read_bytes() == (dist / made.name).read_bytes(), f"{made.name} made again differs"
 
 
@@ -1292,10 +1359,18 @@ def test_made_again_unchanged(name, dist, work):
 def test_folder_breakage_is_named(breakage, dist, work):
     original = dist / package_file(breakage.package)
     folder = folder_of(work, original.name, original.read_bytes(), breakage.sums)
-    failed, status, output = failed_tests(folder, "-k", "test_folder.py")
+    tests, status, output = outcomes(folder, "-k", "test_folder.py")
     assert status == 1, f"the check passed it:\n{output}"
     test, culprit = breakage.fails, breakage.names
-    assert names(failed, test, culprit), f"no {test} on {culprit} failed, but {failed}:\n{output}"
+    # A test of one file takes it as its parameter; one of the whole folder, none.
+    found = [
+        failed
+        for failed in failures(tests, test)
+        if (package_file(culprit) in failed["params"].values() if culprit else not failed["params"])
+    ]
+    assert (
+        found
+    ), f"no {test} on {culprit or 'the folder'} failed, but {described(tests)}:\n{output}"
 
 
 def test_the_packages_as_made_pass(dist):
