@@ -68,7 +68,10 @@ inline std::vector<KnownInverse> knownInverses() {
     };
     for (const auto& [line, text] : dataLines(kKnownInversesFile)) {
         std::istringstream fields(text);
-        std::string modulus, integer, answer, extra;
+        std::string modulus;
+        std::string integer;
+        std::string answer;
+        std::string extra;
         if (!(fields >> modulus >> integer >> answer) || fields >> extra) {
             throw std::invalid_argument("tests/known_inverses.txt:" + std::to_string(line) +
                                         ": not a modulus, an integer and an answer");

@@ -27,8 +27,16 @@ constexpr Number kMin = std::numeric_limits<Number>::min();
 
 // The messages as the program writes them, from tests/messages.txt, which
 // tests/test_messages.py holds to the program's transcripts.
-const std::string kZeroArgument = modinv::test::message("zero_argument");
-const std::string kNotCoprime = modinv::test::message("not_coprime");
+// Read once, on first use, rather than before main, where a failure to read
+// them could not be reported.
+const std::string& zeroArgument() {
+    static const std::string message = modinv::test::message("zero_argument");
+    return message;
+}
+const std::string& notCoprime() {
+    static const std::string message = modinv::test::message("not_coprime");
+    return message;
+}
 constexpr std::string_view kNoMessage;
 
 using Outcome = modinv::test::InverseCall;
@@ -64,7 +72,7 @@ void expectContractHolds(Number integer, Number modulus) {
     const std::int64_t divisor = modulus < 0 ? -std::int64_t{modulus} : modulus;
     if (divisor == 0) {
         EXPECT_EQ(outcome.result, 0);
-        EXPECT_EQ(outcome.messages, kZeroArgument);
+        EXPECT_EQ(outcome.messages, zeroArgument());
         return;
     }
     const std::int64_t residue = (integer % divisor + divisor) % divisor;
@@ -78,11 +86,11 @@ void expectContractHolds(Number integer, Number modulus) {
     }
     EXPECT_TRUE(divisor == 1 || !coprime) << "0 returned, but an inverse exists";
     if (integer == 0 || (integer < 0 && residue == 0)) {
-        EXPECT_EQ(outcome.messages, kZeroArgument);
+        EXPECT_EQ(outcome.messages, zeroArgument());
     } else if (divisor == 1) {
         EXPECT_EQ(outcome.messages, "");
     } else {
-        EXPECT_EQ(outcome.messages, kNotCoprime);
+        EXPECT_EQ(outcome.messages, notCoprime());
     }
 }
 
@@ -165,9 +173,9 @@ TEST(ModularInverse, AgreesWithTrialForEverySmallModulusAndInteger) {
                 integer == modulus ? 0 : inverses[static_cast<std::size_t>(integer)];
             std::string_view expectedMessages;
             if (integer == 0) {
-                expectedMessages = kZeroArgument;
+                expectedMessages = zeroArgument();
             } else if (expected == 0 && modulus > 1) {
-                expectedMessages = kNotCoprime;
+                expectedMessages = notCoprime();
             }
             const auto [result, messages] = callModularInverse(integer, modulus);
             if (result != expected || messages != expectedMessages) {
@@ -183,7 +191,7 @@ TEST(ModularInverse, AgreesWithTrialForEverySmallModulusAndInteger) {
 TEST(ModularInverse, FlushesEachMessage) {
     Display messages;  // shows only what was flushed, as a terminal or pipe does
     modularInverse(4, 10, messages);
-    EXPECT_EQ(messages.shown, kNotCoprime);
+    EXPECT_EQ(messages.shown, notCoprime());
     EXPECT_EQ(messages.unflushed, "");
 }
 
@@ -197,7 +205,7 @@ TEST(ModularInverse, WritesItsMessagesToStandardOutputByDefault) {
         std::string_view messages;
     };
     const Case cases[] = {
-        {7, 26, 15, kNoMessage}, {4, 10, 0, kNotCoprime}, {0, 5, 0, kZeroArgument}};
+        {7, 26, 15, kNoMessage}, {4, 10, 0, notCoprime()}, {0, 5, 0, zeroArgument()}};
     for (const Case& known : cases) {
         SCOPED_TRACE(std::to_string(known.integer) + " mod " + std::to_string(known.modulus));
         testing::internal::CaptureStdout();
