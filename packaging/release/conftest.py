@@ -1,11 +1,22 @@
 """The gate's fixtures: the folder of packages (--packages), each package of
 it that the release lists, its files, its program and where that runs.
 
-A test that takes `package` runs on every package in the folder of the
-kinds that its marker `kinds` names (a test module's pytestmark, most
-often), and where it has the marker `machines`, of those alone whose row of
-packaging/machines.json has the columns given; a package's tests go to one
-pytest-xdist worker together (--dist loadgroup), which unpacks it once.
+How a test gets its packages: from the release's table (release.packages(),
+every package that make-packages.sh makes), by pytest's own
+`@pytest.mark.parametrize` where the test is, or its module's `pytestmark`,
+with a list that this module's functions make: `packages_of("deb")` for
+every package of the kinds named, `packages_of("linux", cpu=None)` for those
+of them whose row of packaging/machines.json has those values, and
+`with_runners(...)` ("package", "runner") and `with_engines(...)`
+("package", "engine", "mode") for each package with each place that its
+program runs. Each id is the package's name and the other values, joined by
+"-" (deb-arm64, linux-s390x-qemu, web-chromium-behaviour); each carries its
+package's xdist_group, so that a package's tests go to one pytest-xdist
+worker together (--dist loadgroup), which unpacks it once. A test of a
+package that is not in the folder is deselected as it is collected: the
+folder's test_in_the_folder fails on it instead, unless --partial. The tests
+of the folder itself (test_folder.py) take its files, which its own
+pytest_generate_tests reads from the folder.
 """
 
 import functools
@@ -28,12 +39,6 @@ from .web import MODES, engines  # noqa: E402
 # and a plain `pytest packaging/release` leaves them alone.
 collect_ignore = ["test_breakages.py"]
 
-MARKERS = [
-    "kinds(name, ...): the kinds of package whose every package in the folder the test runs on",
-    "machines(column=value, ...): of those, only the packages whose machine's row of"
-    " packaging/machines.json has these values",
-]
-
 
 def pytest_addoption(parser):
     parser.addoption("--packages", default="dist", help="the folder of packages to check")
@@ -42,22 +47,12 @@ def pytest_addoption(parser):
     )
 
 
-def pytest_configure(config):
-    for marker in MARKERS:
-        config.addinivalue_line("markers", marker)
-
-
 def pytest_report_header(config):
     return f"packages: {folder_of(config)}"
 
 
 def folder_of(config):
     return pathlib.Path(config.getoption("packages")).resolve()
-
-
-def present(config, kinds):
-    folder = folder_of(config)
-    return [p for p in packages() if p.kind in kinds and (folder / p.file).exists()]
 
 
 def runners(package):
@@ -71,37 +66,55 @@ def runners(package):
     return where or ["qemu"]
 
 
-def pytest_generate_tests(metafunc):
-    if "package" not in metafunc.fixturenames:
-        return
-    kinds = metafunc.definition.get_closest_marker("kinds")
-    if kinds is None:
-        raise pytest.UsageError(f"{metafunc.definition.nodeid} takes a package but has no kinds")
-    chosen = present(metafunc.config, kinds.args)
-    machines = metafunc.definition.get_closest_marker("machines")
-    if machines:
-        chosen = [
-            p for p in chosen if all(p.row[c] == value for c, value in machines.kwargs.items())
-        ]
-    if "runner" in metafunc.fixturenames:
-        combinations = [(p, where) for p in chosen for where in runners(p)]
-    elif "engine" in metafunc.fixturenames:
-        combinations = [(p, e, m) for p in chosen for e in engines() for m in MODES]
-    else:
-        combinations = [(p,) for p in chosen]
-    names = ["package", "runner"] if "runner" in metafunc.fixturenames else ["package"]
-    names += ["engine", "mode"] if "engine" in metafunc.fixturenames else []
-    metafunc.parametrize(
-        names,
-        [
-            pytest.param(
-                *values,
-                id="-".join([values[0].name, *values[1:]]),
-                marks=pytest.mark.xdist_group(values[0].name),
-            )
-            for values in combinations
-        ],
+def packages_of(*kinds, **columns):
+    """A test's `package` parameters: every package of the release of those
+    kinds, or of those alone whose machine's row has the columns given."""
+    return [param(p) for p in chosen(kinds, columns)]
+
+
+def with_runners(*kinds, **columns):
+    """("package", "runner"): each package with each place that its program
+    runs here."""
+    return [param(p, where) for p in chosen(kinds, columns) for where in runners(p)]
+
+
+def with_engines(*kinds):
+    """("package", "engine", "mode"): each package in each browser engine,
+    with each group of the page's tests."""
+    return [param(p, e, m) for p in chosen(kinds, {}) for e in engines() for m in MODES]
+
+
+def chosen(kinds, columns):
+    return [
+        p
+        for p in packages()
+        if p.kind in kinds and all(p.row[c] == value for c, value in columns.items())
+    ]
+
+
+def param(package, *where):
+    return pytest.param(
+        package,
+        *where,
+        id="-".join([package.name, *where]),
+        marks=pytest.mark.xdist_group(package.name),
     )
+
+
+def pytest_collection_modifyitems(config, items):
+    """The tests of the packages of the release that are not in the folder,
+    deselected: none of them runs, as none is there to check."""
+    folder = folder_of(config)
+    absent = [item for item in items if not in_the_folder(item, folder)]
+    if absent:
+        config.hook.pytest_deselected(items=absent)
+        items[:] = [item for item in items if in_the_folder(item, folder)]
+
+
+def in_the_folder(item, folder):
+    callspec = getattr(item, "callspec", None)
+    package = callspec.params.get("package") if callspec else None
+    return package is None or (folder / package.file).exists()
 
 
 @pytest.fixture(autouse=True)

@@ -31,6 +31,7 @@ from .checks import (
     summary_of,
     version_tuple,
 )
+from .conftest import packages_of
 from .deb import (
     CONTROL_FIELDS,
     CONTROL_MEMBERS,
@@ -42,7 +43,7 @@ from .deb import (
     shlibdeps,
 )
 
-pytestmark = pytest.mark.kinds("deb")
+pytestmark = pytest.mark.parametrize("package", packages_of("deb"))
 
 
 def test_member_kinds(path):

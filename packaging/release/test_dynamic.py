@@ -7,8 +7,9 @@ import re
 import pytest
 
 from .checks import dotted, open_elf, run, version_tuple
+from .conftest import packages_of
 
-pytestmark = pytest.mark.kinds("deb", "rpm")
+pytestmark = pytest.mark.parametrize("package", packages_of("deb", "rpm"))
 
 
 def test_hardened(program):

@@ -20,11 +20,15 @@ from .checks import (
     source_date_epoch,
     stamped,
 )
+from .conftest import packages_of
 from .linux import KIND, build_folder
 
-pytestmark = pytest.mark.kinds("linux")
+ARCHIVES = packages_of("linux")
+# Those whose oldest processor promised qemu has no model of.
+WITHOUT_A_MODEL = packages_of("linux", cpu=None)
 
 
+@pytest.mark.parametrize("package", ARCHIVES)
 def test_member_kinds(path):
     """Every member a plain file or folder inside the archive's folder, once,
     root's, with modes 0755 (folders and the program) and 0644."""
@@ -43,6 +47,7 @@ def test_member_kinds(path):
         root_named(member.name, member.uname, member.gname)
 
 
+@pytest.mark.parametrize("package", ARCHIVES)
 def test_members_as_promised(path):
     """Its files and their folders, none beyond them, each of
     SOURCE_DATE_EPOCH's time."""
@@ -55,16 +60,19 @@ def test_members_as_promised(path):
         stamped(member.name, member.mtime, epoch)
 
 
+@pytest.mark.parametrize("package", ARCHIVES)
 def test_filled_in(files, manual):
     filled_in({"README": files["README"], "COPYRIGHT": files["COPYRIGHT"], "the manual": manual})
 
 
+@pytest.mark.parametrize("package", ARCHIVES)
 def test_readme(files, package, version):
     heading = f"modinv {version} for Linux ({package.row['words']})"
     readme_heading(files["README"], heading, b"\n")
     as_rendered("README", files["README"], build_folder(package) / "packaging" / "README")
 
 
+@pytest.mark.parametrize("package", ARCHIVES)
 def test_self_contained_and_hardened(program, row):
     """No interpreter and no library; RELRO; where the C library can start
     one, a static-pie program with immediate binding."""
@@ -97,7 +105,7 @@ def test_self_contained_and_hardened(program, row):
 
 
 # The others run on qemu's model of their oldest processor.
-@pytest.mark.machines(cpu=None)
+@pytest.mark.parametrize("package", WITHOUT_A_MODEL)
 def test_oldest_processor_by_its_build(package, row):
     """Where qemu has no model of the oldest processor promised (IBM Z's
     z196), its build is the proof: the compiler makes code for it unless
@@ -118,7 +126,7 @@ def test_oldest_processor_by_its_build(package, row):
             assert not told, f"{path.relative_to(build)} has {flag}"
 
 
-@pytest.mark.machines(cpu=None)
+@pytest.mark.parametrize("package", WITHOUT_A_MODEL)
 def test_instructions_of_the_oldest_processor(package, row, work):
     """Where qemu has no model of the oldest processor promised to refuse
     what it lacks (IBM Z's z196, which has no vector facility), every

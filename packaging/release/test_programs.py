@@ -23,15 +23,19 @@ from .checks import (
     transcripts,
     version_tuple,
 )
+from .conftest import packages_of, with_runners
 
-pytestmark = pytest.mark.kinds("linux", "deb", "rpm")
+KINDS = ("linux", "deb", "rpm")
+PROGRAMS = packages_of(*KINDS)
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_machine(program, row):
     with open_elf(program) as elf:
         assert elf["e_machine"] == row["elf"]
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_release_build(program):
     """Stripped, with no debugging information."""
     with open_elf(program) as elf:
@@ -43,6 +47,7 @@ def test_release_build(program):
     assert not found, f"it has {' '.join(found)}"
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_oldest_kernel(program, row):
     tags = [desc for kind, desc in notes_of(program) if kind == "NT_GNU_ABI_TAG"]
     assert tags and tags[0]["abi_os"] == "ELF_NOTE_OS_LINUX", "no ABI note for Linux"
@@ -52,6 +57,7 @@ def test_oldest_kernel(program, row):
     ), f"it needs Linux {dotted(kernel)}, promised {row['kernel']}"
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_stack_not_executable(program):
     from elftools.elf.constants import P_FLAGS
 
@@ -61,24 +67,29 @@ def test_stack_not_executable(program):
     assert not stacks[0]["p_flags"] & P_FLAGS.PF_X, "the stack is executable"
 
 
+@pytest.mark.parametrize(("package", "runner"), with_runners(*KINDS))
 def test_transcripts(command_on):
     """Every transcript case, wherever the program runs here."""
     transcripts(command_on)
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_known_answers(command):
     """Every known answer of the tests that the dialogue can be asked."""
     known_answers(command)
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_pause_waits(command):
     pause_waits(command)
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_on_a_terminal(command):
     on_a_terminal(command)
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_compressed_without_name_or_time(files, path):
     """Each gzip file in it, and an archive itself, as gzip -n makes them."""
     for name, content in files.items():
@@ -88,6 +99,7 @@ def test_compressed_without_name_or_time(files, path):
         compressed_without_name_or_time(path.name, path.read_bytes())
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_the_very_program_of_its_build(program, package):
     """Its build-id is that of the program that its own build made, which
     another build (another package's, with other flags) cannot give."""
@@ -96,6 +108,7 @@ def test_the_very_program_of_its_build(program, package):
     assert found and found == wanted, f"its build-id is {found}, {build.name}/src/modinv's {wanted}"
 
 
+@pytest.mark.parametrize("package", PROGRAMS)
 def test_every_object_hardened(package, row):
     """Every object linked into its program compiled with the hardening
     promised, each the object that its recorded command makes again: a

@@ -25,6 +25,7 @@ from .checks import (
     summary_of,
     version_tuple,
 )
+from .conftest import packages_of
 from .rpm import (
     KIND,
     LICENCE,
@@ -36,7 +37,7 @@ from .rpm import (
     upstream_source,
 )
 
-pytestmark = pytest.mark.kinds("rpm")
+pytestmark = pytest.mark.parametrize("package", packages_of("rpm"))
 
 
 def test_member_kinds(path):

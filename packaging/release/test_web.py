@@ -12,6 +12,7 @@ from modinv_testing.known_answers import dialogue_cases
 
 from . import SOURCE_DIR
 from .checks import answers_right, dialogue_input, filled_in
+from .conftest import packages_of, with_engines
 from .web import (
     MetaPolicies,
     node_modules_installed,
@@ -20,19 +21,22 @@ from .web import (
     typed_into_the_page,
 )
 
-pytestmark = pytest.mark.kinds("web")
+PAGES = packages_of("web")
 
 
+@pytest.mark.parametrize("package", PAGES)
 def test_filled_in(path):
     filled_in({"the page": path.read_bytes()})
 
 
+@pytest.mark.parametrize("package", PAGES)
 def test_title(path, version):
     title = re.search(rb"<title>([^<]*)</title>", path.read_bytes())
     assert title, "the page has no title"
     assert title.group(1).decode() == f"modinv {version}"
 
 
+@pytest.mark.parametrize("package", PAGES)
 def test_policy_forbids_requests(path):
     """The page's own Content-Security-Policy, read as a browser reads its
     meta element: nothing fetched or connected to (default-src 'none' and
@@ -65,6 +69,7 @@ def test_policy_forbids_requests(path):
         assert not loose, f"{name} allows {' '.join(loose)}"
 
 
+@pytest.mark.parametrize(("package", "engine", "mode"), with_engines("web"))
 def test_in_the_browser(path, engine, mode, request):
     """The group of the page's tests, in the engine: skipped where ctest's
     run of them in a build folder of these sources passed these very bytes
@@ -79,6 +84,7 @@ def test_in_the_browser(path, engine, mode, request):
     page_tests(path, engine, mode, request.getfixturevalue("reference"))
 
 
+@pytest.mark.parametrize("package", PAGES)
 def test_a_record_stands_for_its_own_bytes_and_tests_alone(path, tmp_path):
     """A record of ctest's stands for the page whose bytes it names, in its
     engine and group, with the tests as they are here: a copy changed by one
@@ -108,6 +114,7 @@ def test_a_record_stands_for_its_own_bytes_and_tests_alone(path, tmp_path):
     ), "a record of other tests stands for these"
 
 
+@pytest.mark.parametrize("package", PAGES)
 def test_known_answers(path):
     """Every known answer of the tests that the dialogue can be asked, typed
     into the page, in Chromium."""

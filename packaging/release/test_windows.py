@@ -24,9 +24,10 @@ from .checks import (
     source_date_epoch,
     transcripts,
 )
+from .conftest import packages_of
 from .windows import KIND, WINDOWS_DLLS, build_folder, coff_symbols, portable_executable
 
-pytestmark = pytest.mark.kinds("windows")
+pytestmark = pytest.mark.parametrize("package", packages_of("windows"))
 
 
 def test_member_kinds(path):
