@@ -225,9 +225,6 @@ attachKeys({
 const ready = inflatedModule(byId("module-code").textContent).then(
   (wasmBinary) => createModinv({wasmBinary, nextEntry, writeScreen, showSteps}).ready);
 ready.then((module) => {
-  // The first run first: the greeting is shown before the page's controls
-  // are wired, in the same task, so that no event can come between.
-  run(module, pairInFragment(window.location.hash));
   runAgain.addEventListener("click", () => run(module));
   for (const example of document.querySelectorAll("#examples button")) {
     example.addEventListener("click", () =>
@@ -274,6 +271,7 @@ ready.then((module) => {
       runOn(module, pair);
     }
   });
+  run(module, pairInFragment(window.location.hash));
 }, (error) => {
   status.textContent = `modinv could not start in this browser: ${error}`;
 });
