@@ -5,6 +5,7 @@
 // find the inverse, which it gets here as a record with named fields.
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,15 +39,32 @@ EM_JS(void, pageWrite, (int stream, const char* text, int length), {
     Module["writeScreen"](stream, HEAPU8.subarray(text, text + length));
 });
 
-// Shows the steps of the extended Euclidean algorithm beside the screen: a
-// record of the run in JSON, `length` bytes, as showStepsOf writes it.
-EM_JS(void, pageShowSteps, (const char* record, int length), {
-    Module["showSteps"](JSON.parse(new TextDecoder().decode(HEAPU8.subarray(record, record + length))));
+// Shows the steps of the extended Euclidean algorithm beside the screen, as a
+// record with named fields that is made here from the module's memory: the
+// greatest common divisor and each of the `count` rows' four numbers (the
+// quotient, the remainder and the coefficients s and t) are 64-bit, each
+// within 2^32 in size, so that a JavaScript number holds it exactly.
+// Made in C++ as JSON text instead, the module was 2,100 bytes larger.
+EM_JS(void, pageShowSteps, (int modulus, int entered, int integer, const void* divisor, int inverse,
+                            const char* outcome, int outcomeLength, const void* rows, int count), {
+    const wide = (at) => HEAPU32[at >> 2] + HEAP32[(at >> 2) + 1] * 4294967296;
+    // Its names in quotes, which the closure compiler leaves as they are.
+    const record = {
+        "modulus": modulus, "entered": entered, "integer": integer,
+        "greatestCommonDivisor": wide(divisor), "inverse": inverse,
+        "outcome": new TextDecoder().decode(HEAPU8.subarray(outcome, outcome + outcomeLength)),
+        "rows": [],
+    };
+    for (let at = rows; at < rows + count * 32; at += 32) {
+        record["rows"].push(
+            {"quotient": wide(at), "remainder": wide(at + 8), "s": wide(at + 16), "t": wide(at + 24)});
+    }
+    Module["showSteps"](record);
 });
 // clang-format on
 
 // The outcome by the name that the page's words are chosen by.
-const char* outcomeName(InverseOutcome outcome) {
+std::string_view outcomeName(InverseOutcome outcome) {
     switch (outcome) {
         case InverseOutcome::found:
             return "found";
@@ -60,36 +78,20 @@ const char* outcomeName(InverseOutcome outcome) {
     return "unknown";
 }
 
-void appendField(std::string& record, const char* name, std::int64_t value) {
-    record.append("\"").append(name).append("\":").append(std::to_string(value)).append(",");
-}
-
-// The steps for the pair that the dialogue inverts, for the page to show, as
-// a JSON object: the modulus, the integer as entered and as reduced, their
-// greatest common divisor, the outcome and the inverse, and the rows, each
-// with its quotient, remainder and the two coefficients s and t. Every number
-// is within 2^32 in size, so JavaScript's numbers hold each exactly.
+// The steps for the pair that the dialogue inverts, for the page to show: the
+// modulus, the integer as entered and as reduced, their greatest common
+// divisor, the outcome and the inverse, and the rows.
 void showStepsOf(Number entered, Number integer, Number modulus) {
+    static_assert(sizeof(EuclideanRow) == 32 && offsetof(EuclideanRow, quotient) == 0 &&
+                      offsetof(EuclideanRow, remainder) == 8 &&
+                      offsetof(EuclideanRow, modulusCoefficient) == 16 &&
+                      offsetof(EuclideanRow, integerCoefficient) == 24,
+                  "pageShowSteps reads each row as four 64-bit numbers in this order");
     const EuclideanSteps steps = euclideanSteps(integer, modulus);
-    std::string record = "{";
-    appendField(record, "modulus", modulus);
-    appendField(record, "entered", entered);
-    appendField(record, "integer", integer);
-    appendField(record, "greatestCommonDivisor", steps.greatestCommonDivisor);
-    appendField(record, "inverse", steps.inverse);
-    record.append("\"outcome\":\"").append(outcomeName(steps.outcome)).append("\",\"rows\":[");
-    for (const EuclideanRow& row : steps.rows) {
-        record.append("{");
-        appendField(record, "quotient", row.quotient);
-        appendField(record, "remainder", row.remainder);
-        appendField(record, "s", row.modulusCoefficient);
-        appendField(record, "t", row.integerCoefficient);
-        record.back() = '}';
-        record.append(",");
-    }
-    record.back() = ']';
-    record.append("}");
-    pageShowSteps(record.data(), static_cast<int>(record.size()));
+    const std::string_view outcome = outcomeName(steps.outcome);
+    pageShowSteps(modulus, entered, integer, &steps.greatestCommonDivisor, steps.inverse,
+                  outcome.data(), static_cast<int>(outcome.size()), steps.rows.data(),
+                  static_cast<int>(steps.rows.size()));
 }
 
 constexpr int kStandardOutput = 1;
