@@ -22,6 +22,7 @@ Run with pytest (tests/conftest.py has the options):
 WebKit needs an X display: run it under xvfb-run.
 """
 
+import contextlib
 import fcntl
 import os
 import pathlib
@@ -30,6 +31,8 @@ import subprocess
 import time
 
 import pytest
+from modinv_testing import RESULT_LINE
+from modinv_testing.known_answers import MESSAGES
 from modinv_testing.transcripts import read_case
 
 from modinv_testing.browsers import (
@@ -151,10 +154,6 @@ def typeable(text):
 
 # What the page shows beside its screen, held to the screen and to Python's
 # arithmetic.
-
-RESULT_LINE = re.compile(
-    r"^Main\(\): The calculated multiplicative inverse of the number is: (.*)\.$"
-)
 
 
 def written(number):
@@ -869,7 +868,7 @@ def marks(page):
 
 
 NOT_NATURAL = "Natural numbers are positive Integers (i.e. not including zero)."
-NOT_WHOLE = "The entry is not a whole number from -2147483648 to 2147483647."
+NOT_WHOLE = MESSAGES["bad_entry"].text
 NOT_NONZERO = "Now the Integer entered can be negative, but it must be non-zero."
 # Values that the dialogue refuses, each with the field it marks and its words.
 REFUSED = [
@@ -1025,6 +1024,20 @@ class TestLinks:
         assert not kept[-1]["errors"], "the run stopped by the page shows an error"
 
 
+@contextlib.contextmanager
+def long_chain_in_a_window(page, width, height):
+    """The page opened anew on the longest chain of 32 bits, in a window of
+    that size, which is the tests' usual one again afterwards."""
+    url = page.browser.current_url.split("#")[0]
+    try:
+        page.browser.set_window_size(width, height)
+        opened = page.opened_on(url, 1836311903, 1134903170)
+        opened.waits_or_ended()
+        yield opened
+    finally:
+        page.browser.set_window_size(1280, 1024)
+
+
 @pytest.mark.behaviour
 class TestLayout:
     @pytest.mark.parametrize("width", [1280, 1920])
@@ -1032,11 +1045,7 @@ class TestLayout:
         """Every cell of the long chain's steps, the Division column's among
         them, lies within the frame of its table and the window: nothing is
         cut off, and nothing needs a scroll bar."""
-        url = page.browser.current_url.split("#")[0]
-        try:
-            page.browser.set_window_size(width, 1000)
-            page = page.opened_on(url, 1836311903, 1134903170)
-            page.waits_or_ended()
+        with long_chain_in_a_window(page, width, 1000) as page:
             reached, outside, scrolls = page.browser.execute_script(
                 "document.getElementById('steps-details').open = true;"
                 "const width = document.documentElement.clientWidth;"
@@ -1050,8 +1059,6 @@ class TestLayout:
             assert (
                 reached >= width - 40 and not outside and not scrolls
             ), f"at {width} pixels ({reached}): {outside} cells cut off, scrolls: {scrolls}"
-        finally:
-            page.browser.set_window_size(1280, 1024)
 
     @pytest.mark.parametrize("width", [360, 180])
     def test_a_phone_keeps_every_step_in_the_window(self, page, engine, width):
@@ -1061,11 +1068,7 @@ class TestLayout:
         its back-substitution that wraps goes on indented. WebKitGTK's
         MiniBrowser keeps its window wider than its toolbar (447 pixels under
         Xvfb): there the page must still be in its phone layout (under 40rem)."""
-        url = page.browser.current_url.split("#")[0]
-        try:
-            page.browser.set_window_size(width, 800)
-            page = page.opened_on(url, 1836311903, 1134903170)
-            page.waits_or_ended()
+        with long_chain_in_a_window(page, width, 800) as page:
             # Where a step of the back-substitution wraps, its lines after the
             # first begin to the right of its first, so that every step is
             # seen to begin where the eye finds it.
@@ -1106,8 +1109,6 @@ class TestLayout:
                 assert (
                     reached <= (width if engine is not WebKit else 640) and not cells_outside
                 ), f"{run}, at {width} pixels ({reached}): {cells_outside} cells outside"
-        finally:
-            page.browser.set_window_size(1280, 1024)
 
 
 @pytest.mark.behaviour

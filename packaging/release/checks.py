@@ -76,7 +76,7 @@ def dotted(numbers):
 def promised():
     """The newest glibc and libstdc++ symbol versions that the dynamic
     programs may need: the table's "libraries", which docs/packaging.md
-    promises (tests/docs_test.py holds it to them)."""
+    promises (tests/test_docs.py holds it to them)."""
     libraries = json.loads(TABLE.read_text())["libraries"]
     return version_tuple(libraries["glibc"]), version_tuple(libraries["glibcxx"])
 

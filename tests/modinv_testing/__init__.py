@@ -9,16 +9,18 @@ packaging/release and bench/ are run with PYTHONPATH naming it.
 
 import re
 
+from .known_answers import MESSAGES
+
 # The README's session: the modulus 26, the integer -19 (reduced to 7), and
 # the Enter at the closing pause. Its inverse is 15.
 WORKED_EXAMPLE = b"26\n-19\n\n"
 WORKED_EXAMPLE_INVERSE = 15
 
 # The line that gives the dialogue's result, the result its group: the
-# inverse, or "invalid (zero returned)". A pattern of a line in a text.
-RESULT_LINE = re.compile(
-    r"^Main\(\): The calculated multiplicative inverse of the number is: (.*)\.$", re.MULTILINE
-)
+# inverse, or "invalid (zero returned)". A pattern of a line in a text, made
+# from the result's message in tests/messages.txt.
+_BEFORE, _, _AFTER = MESSAGES["result"].text.partition("{}")
+RESULT_LINE = re.compile(f"^{re.escape(_BEFORE)}(.*){re.escape(_AFTER)}$", re.MULTILINE)
 
 
 def ending_of(status):
