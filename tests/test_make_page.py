@@ -19,14 +19,13 @@ HTML = (
     '<meta http-equiv="Content-Security-Policy" content="@CONTENT_SECURITY_POLICY@">'
     "<title>@VERSION@</title><style>@STYLE@</style>"
     '<script id="module-code" type="application/octet-stream">@MODULE_CODE@</script>'
-    "<script>@MODULE_SCRIPT@</script><script>@PAGE_SCRIPT@</script>"
+    "<script>@PAGE_SCRIPT@</script>"
 )
 # Each part names the placeholders of the others, as a script that writes
 # pages, or merely mentions them, may.
 PARTS = {
     "css": "p::after { content: '@PAGE_SCRIPT@ @VERSION@'; }",
-    "module": 'var m = "@STYLE@ @PAGE_SCRIPT@";',
-    "js": 'var s = "@MODULE_SCRIPT@ @CONTENT_SECURITY_POLICY@ @PAGE_SCRIPT@";',
+    "js": 'var s = "@STYLE@ @CONTENT_SECURITY_POLICY@ @PAGE_SCRIPT@";',
 }
 WASM = b"\0asm\1\0\0\0 @VERSION@"
 
@@ -36,15 +35,14 @@ def source_hash(text):
 
 
 def make_page(folder):
-    paths = {name: folder / name for name in ("page.html", "page.css", "module.js", "page.js")}
+    paths = {name: folder / name for name in ("page.html", "page.css", "page.js")}
     paths["page.html"].write_text(HTML)
     paths["page.css"].write_text(PARTS["css"])
-    paths["module.js"].write_text(PARTS["module"])
     paths["page.js"].write_text(PARTS["js"])
     (folder / "module.wasm").write_bytes(WASM)
     output = folder / "page.out.html"
     subprocess.run(
-        [sys.executable, MAKE_PAGE, "--version", "9.8.7", "--module", paths["module.js"]]
+        [sys.executable, MAKE_PAGE, "--version", "9.8.7"]
         + ["--wasm", folder / "module.wasm", paths["page.html"], paths["page.css"]]
         + [paths["page.js"], output],
         check=True,
@@ -59,15 +57,14 @@ def page(tmp_path_factory):
 
 
 def scripts_of(page):
-    """The module's code, the module's script and the page's script."""
+    """The module's code and the page's script."""
     return re.findall(r"<script[^>]*>(.*?)</script>", page, re.S)
 
 
 def test_every_part_lands_as_it_is(page):
     style = re.search(r"<style>(.*?)</style>", page, re.S).group(1)
-    code, module, script = scripts_of(page)
+    code, script = scripts_of(page)
     assert style == PARTS["css"], f"the style changed on its way in: {style!r}"
-    assert module == PARTS["module"], f"the module's script changed: {module!r}"
     assert script == PARTS["js"], f"the page's script changed: {script!r}"
     assert zlib.decompress(base64.b64decode(code)) == WASM, "the module is not the one given"
     assert "<title>9.8.7</title>" in page, "the version is not in the title"
@@ -76,8 +73,8 @@ def test_every_part_lands_as_it_is(page):
 def test_the_policy_holds_the_hashes_of_the_page_s_own(page):
     policy = re.search(r'content="([^"]*)"', page).group(1)
     style = re.search(r"<style>(.*?)</style>", page, re.S).group(1)
-    _, module, script = scripts_of(page)
+    _, script = scripts_of(page)
     directives = dict(part.strip().split(" ", 1) for part in policy.split(";"))
-    scripts = f"'{source_hash(module)}' '{source_hash(script)}' 'wasm-unsafe-eval'"
+    scripts = f"'{source_hash(script)}' 'wasm-unsafe-eval'"
     assert directives["script-src"] == scripts, f"script-src: {directives['script-src']}"
     assert directives["style-src"] == f"'{source_hash(style)}'", "style-src is not the style's"

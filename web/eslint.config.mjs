@@ -5,7 +5,7 @@ import css from "@eslint/css";
 
 const BROWSER = Object.fromEntries([
   "window", "document", "performance", "TextEncoder", "TextDecoder", "DecompressionStream",
-  "atob", "Uint8Array",
+  "atob", "Uint8Array", "DataView", "WebAssembly",
 ].map((name) => [name, "readonly"]));
 
 export default [

@@ -1,5 +1,5 @@
 """Makes the web page: one HTML file holding its style, the program's module
-and its script, and the page's own script, with a Content-Security-Policy
+and the page's script, which runs the module, with a Content-Security-Policy
 that lets exactly those run and forbids every connection, so that the page
 works offline and sends nothing anywhere. The module is deflated (zlib's
 format, at its best compression) and then written in base64: the page's
@@ -10,8 +10,7 @@ would make it.
 The page's own script comes as one, its modules (script/*.mjs) bundled and
 minified by the closure compiler.
 
-Usage: make_page.py --version VERSION --module MODULE_JS --wasm MODULE_WASM
-                    PAGE_HTML PAGE_CSS PAGE_JS OUTPUT
+Usage: make_page.py --version VERSION --wasm MODULE_WASM PAGE_HTML PAGE_CSS PAGE_JS OUTPUT
 """
 
 import argparse
@@ -34,7 +33,6 @@ def source_hash(text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--version", required=True)
-    parser.add_argument("--module", required=True, help="the module's script that emcc made")
     parser.add_argument("--wasm", required=True, help="the module that emcc made")
     parser.add_argument("html")
     parser.add_argument("css")
@@ -42,19 +40,18 @@ def main():
     parser.add_argument("output")
     arguments = parser.parse_args()
 
-    style, module, page_script = read(arguments.css), read(arguments.module), read(arguments.js)
+    style, page_script = read(arguments.css), read(arguments.js)
     with open(arguments.wasm, "rb") as file:
         module_code = base64.b64encode(zlib.compress(file.read(), 9)).decode("ascii")
-    for name, text in (("module", module), ("script", page_script)):
-        if "</script" in text.lower():
-            raise SystemExit(f"make_page.py: the {name} would end its script element early")
+    if "</script" in page_script.lower():
+        raise SystemExit("make_page.py: the script would end its script element early")
     # The module is compiled from the page's own bytes ('wasm-unsafe-eval'),
     # never fetched; default-src 'none' forbids every request, connections,
     # images, fonts and frames among them.
     policy = "; ".join(
         [
             "default-src 'none'",
-            f"script-src {source_hash(module)} {source_hash(page_script)} 'wasm-unsafe-eval'",
+            f"script-src {source_hash(page_script)} 'wasm-unsafe-eval'",
             f"style-src {source_hash(style)}",
             "img-src data:",  # the empty icon, so that the browser asks for no other
             "base-uri 'none'",
@@ -67,7 +64,6 @@ def main():
         "@VERSION@": arguments.version,
         "@STYLE@": style,
         "@MODULE_CODE@": module_code,
-        "@MODULE_SCRIPT@": module,
         "@PAGE_SCRIPT@": page_script,
     }
     for placeholder in texts:

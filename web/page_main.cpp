@@ -1,10 +1,10 @@
 // The program's entry in a web page: the dialogue of src/, as the console
 // program runs it, over the page's screen and entry line instead of the C
-// streams. The page's script (script/) calls modinv_run for each run and
-// shows its exit status, and, once the dialogue has its pair, the steps that
-// find the inverse, which it gets here as a record with named fields.
-#include <emscripten.h>
-
+// streams. The page's script (script/module.mjs) instantiates the module
+// with its three functions, which the module imports from "page", calls
+// modinv_run for each run and shows its exit status, and, once the dialogue
+// has its pair, the steps that find the inverse. The module needs nothing
+// else of JavaScript: no emscripten runtime runs beside it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,54 +14,38 @@
 #include "dialogue.h"
 #include "euclidean_steps.h"
 
-namespace modinv {
+// The page's functions. A read is one of the functions that ASYNCIFY lets
+// wait (web/CMakeLists.txt): the page unwinds the module's stack while it
+// waits for the entry, and rewinds it once the entry has come.
+#define MODINV_FROM_PAGE(name) __attribute__((import_module("page"), import_name(name)))
 
-namespace {
-
-// The page's three functions (script/main.mjs) are named in quotes below, which the
-// closure compiler leaves as they are while it renames the module's own.
+extern "C" {
 
 // Waits, without blocking the page, for what the user sends next: a line with
 // its newline on Enter, the text so far on Ctrl-D, and nothing, the end of the
 // input, on Ctrl-D at the start of a line, as a terminal sends them. Copies up
 // to `capacity` bytes of it and returns their number; what does not fit comes
 // with the next call.
-// clang-format off
-EM_ASYNC_JS(int, pageRead, (char* buffer, int capacity), {
-    const bytes = await Module["nextEntry"](capacity);
-    HEAPU8.set(bytes, buffer);
-    return bytes.length;
-});
+MODINV_FROM_PAGE("read") int pageRead(char* buffer, int capacity);
 
 // Shows `length` bytes of output on the screen: stream 1 for standard output,
 // 2 for standard error, which the screen sets apart.
-EM_JS(void, pageWrite, (int stream, const char* text, int length), {
-    Module["writeScreen"](stream, HEAPU8.subarray(text, text + length));
-});
+MODINV_FROM_PAGE("write") void pageWrite(int stream, const char* text, int length);
 
 // Shows the steps of the extended Euclidean algorithm beside the screen, as a
-// record with named fields that is made here from the module's memory: the
+// record with named fields that the page makes from the module's memory: the
 // greatest common divisor and each of the `count` rows' four numbers (the
 // quotient, the remainder and the coefficients s and t) are 64-bit, each
 // within 2^32 in size, so that a JavaScript number holds it exactly.
 // Made in C++ as JSON text instead, the module was 2,100 bytes larger.
-EM_JS(void, pageShowSteps, (int modulus, int entered, int integer, const void* divisor, int inverse,
-                            const char* outcome, int outcomeLength, const void* rows, int count), {
-    const wide = (at) => HEAPU32[at >> 2] + HEAP32[(at >> 2) + 1] * 4294967296;
-    // Its names in quotes, which the closure compiler leaves as they are.
-    const record = {
-        "modulus": modulus, "entered": entered, "integer": integer,
-        "greatestCommonDivisor": wide(divisor), "inverse": inverse,
-        "outcome": new TextDecoder().decode(HEAPU8.subarray(outcome, outcome + outcomeLength)),
-        "rows": [],
-    };
-    for (let at = rows; at < rows + count * 32; at += 32) {
-        record["rows"].push(
-            {"quotient": wide(at), "remainder": wide(at + 8), "s": wide(at + 16), "t": wide(at + 24)});
-    }
-    Module["showSteps"](record);
-});
-// clang-format on
+MODINV_FROM_PAGE("showSteps")
+void pageShowSteps(int modulus, int entered, int integer, const void* divisor, int inverse,
+                   const char* outcome, int outcomeLength, const void* rows, int count);
+}
+
+namespace modinv {
+
+namespace {
 
 // The outcome by the name that the page's words are chosen by.
 std::string_view outcomeName(InverseOutcome outcome) {
@@ -141,12 +125,28 @@ class Screen : public Output {
     std::string pending_;
 };
 
+// Where the functions on the module's stack keep their state while a read
+// waits for the page, as ASYNCIFY lays it out: how far it is filled and its
+// end, then the room itself, which a rewind empties again. The dialogue's
+// waits fill at most 144 bytes of it (2027-01-02); a wait that did not fit
+// would stop the module with an error, which the page shows.
+struct WaitingStack {
+    unsigned char* filled;
+    unsigned char* end;
+    unsigned char room[1024];
+};
+WaitingStack waitingStack{waitingStack.room, waitingStack.room + sizeof waitingStack.room, {}};
+
 }  // namespace
 
 }  // namespace modinv
 
+extern "C" __attribute__((export_name("modinv_waiting_stack"))) void* modinv_waiting_stack() {
+    return &modinv::waitingStack;
+}
+
 // One run of the dialogue, from the greeting to its exit status.
-extern "C" EMSCRIPTEN_KEEPALIVE int modinv_run() {
+extern "C" __attribute__((export_name("modinv_run"))) int modinv_run() {
     modinv::EntryLine entries;
     modinv::Screen screen(modinv::kStandardOutput);
     modinv::Screen errors(modinv::kStandardError);

@@ -15,13 +15,12 @@ set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags of a MinSizeRe
 # where it was 26,104, 2027-01-02).
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti")
 
-# emcc's JavaScript optimizer needs the acorn module, which Debian installs
-# where a node that is not Debian's may not look. The closure compiler, which
-# makes the module's JavaScript less than half its size, is the one that
-# web/package-lock.json pins (npm ci --prefix web), of emscripten's own time.
+# emcc runs its JavaScript compiler with node, which needs the acorn module
+# that Debian installs where a node that is not Debian's may not look. The
+# closure compiler, which bundles and minifies the page's script, is the one
+# that web/package-lock.json pins (npm ci --prefix web).
 set(MODINV_NODE_PATH /usr/share/nodejs CACHE PATH "Where the node modules that emcc needs are")
 get_filename_component(modinv_web_tools "${CMAKE_CURRENT_LIST_DIR}/../../web/node_modules/.bin" ABSOLUTE)
 set(MODINV_CLOSURE_COMPILER "${modinv_web_tools}/google-closure-compiler"
-    CACHE FILEPATH "The closure compiler that emcc runs on the module's JavaScript")
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${MODINV_NODE_PATH}
-    EM_CLOSURE_COMPILER=${MODINV_CLOSURE_COMPILER})
+    CACHE FILEPATH "The closure compiler that bundles the page's script")
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${MODINV_NODE_PATH})

@@ -2,10 +2,9 @@
 // the program's output with each entry echoed where it was typed; an entry
 // line that sends what is typed as a terminal sends it; a form, links and
 // examples that enter a pair as if typed; what each run found, and the runs
-// before it. page_main.cpp asks for entries (nextEntry), writes output
-// (writeScreen) and sends the steps (showSteps).
+// before it. The program's module (module.mjs) asks for entries (nextEntry),
+// writes output (writeScreen) and sends the steps (showSteps).
 
-/* global createModinv */
 import {EntryQueue, refusalOf} from "./entry_queue.mjs";
 import {Screen} from "./screen.mjs";
 import {attachKeys} from "./keys.mjs";
@@ -13,6 +12,7 @@ import {earlierRunOf, findingsOf, stepsOf, labelOf} from "./runs.mjs";
 import {wordsOf} from "./words.mjs";
 import {linkTo, pairInFragment} from "./links.mjs";
 import {inflatedModule} from "./loading.mjs";
+import {startModule} from "./module.mjs";
 
 const byId = (id) => document.getElementById(id);
 const screenElement = byId("screen");
@@ -163,7 +163,7 @@ async function run(module, pair = null) {
   try {
     // The run shows its greeting before its first read waits; the entry
     // takes the focus after that, so that the page is laid out once for both.
-    const runEnds = module.ccall("modinv_run", "number", [], [], {async: true});
+    const runEnds = module.run();
     entry.focus();
     exitStatus = await runEnds;
     words = ENDINGS[exitStatus] || "modinv stopped.";
@@ -223,8 +223,10 @@ attachKeys({
 });
 
 const ready = inflatedModule(byId("module-code").textContent).then(
-  (wasmBinary) => createModinv({wasmBinary, nextEntry, writeScreen, showSteps}).ready);
+  (code) => startModule(code, {nextEntry, writeScreen, showSteps}));
 ready.then((module) => {
+  // The first run at once, for its greeting; the page's controls after it.
+  run(module, pairInFragment(window.location.hash));
   runAgain.addEventListener("click", () => run(module));
   for (const example of document.querySelectorAll("#examples button")) {
     example.addEventListener("click", () =>
@@ -271,7 +273,6 @@ ready.then((module) => {
       runOn(module, pair);
     }
   });
-  run(module, pairInFragment(window.location.hash));
 }, (error) => {
   status.textContent = `modinv could not start in this browser: ${error}`;
 });
