@@ -135,11 +135,11 @@ function showEnding(words, detail) {
   current.ending = {words, detail};
 }
 
-async function run(module, pair = null) {
+// What the last run left on the page, cleared for the next; the page as
+// loaded has nothing of it, and its first run comes sooner without this.
+function clearLastRun() {
   keepEarlierRun();
-  current = {number: kept + 1, pair, steps: null, stoppedFor: null};
   screen.start();
-  current.parts = screen.parts;
   status.replaceChildren();
   announcer.textContent = "";
   afterEnd.hidden = true;
@@ -147,6 +147,14 @@ async function run(module, pair = null) {
   queue.clear();
   entry.value = "";
   clearMarks();
+}
+
+async function run(module, pair = null) {
+  if (current) {
+    clearLastRun();
+  }
+  current = {number: kept + 1, pair, steps: null, stoppedFor: null};
+  current.parts = screen.parts;
   decoders = {1: new TextDecoder(), 2: new TextDecoder()};
   running = true;
   screenElement.setAttribute("aria-busy", "true");
@@ -226,7 +234,7 @@ const ready = inflatedModule(byId("module-code").textContent).then(
   (code) => startModule(code, {nextEntry, writeScreen, showSteps}));
 ready.then((module) => {
   // The first run at once, for its greeting; the page's controls after it.
-  run(module, pairInFragment(window.location.hash));
+  run(module, window.location.hash ? pairInFragment(window.location.hash) : null);
   runAgain.addEventListener("click", () => run(module));
   for (const example of document.querySelectorAll("#examples button")) {
     example.addEventListener("click", () =>
