@@ -1,16 +1,18 @@
 """Makes the web page: one HTML file holding its style, the program's module
-and the page's script, which runs the module, with a Content-Security-Policy
-that lets exactly those run and forbids every connection, so that the page
-works offline and sends nothing anywhere. The module is deflated (zlib's
-format, at its best compression) and then written in base64: the page's
-script (script/loading.mjs) inflates it with the browser's own
-DecompressionStream, and the page is half the size that the module as it is
-would make it.
+and the page's two scripts, which run the module, with a
+Content-Security-Policy that lets exactly those run and forbids every
+connection, so that the page works offline and sends nothing anywhere. The
+module is deflated (zlib's format, at its best compression) and then written
+in base64: the page's script (script/loading.mjs) inflates it with the
+browser's own DecompressionStream, and the page is half the size that the
+module as it is would make it.
 
-The page's own script comes as one, its modules (script/*.mjs) bundled and
-minified by the closure compiler.
+Each of the two scripts comes as one, its modules (script/*.mjs) bundled and
+minified by the closure compiler: the first starts the module and its first
+run (script/start.mjs), the second is the rest of the page (script/main.mjs).
 
-Usage: make_page.py --version VERSION --wasm MODULE_WASM PAGE_HTML PAGE_CSS PAGE_JS OUTPUT
+Usage: make_page.py --version VERSION --wasm MODULE_WASM PAGE_HTML PAGE_CSS
+                    START_JS PAGE_JS OUTPUT
 """
 
 import argparse
@@ -36,22 +38,25 @@ def main():
     parser.add_argument("--wasm", required=True, help="the module that emcc made")
     parser.add_argument("html")
     parser.add_argument("css")
+    parser.add_argument("start_js")
     parser.add_argument("js")
     parser.add_argument("output")
     arguments = parser.parse_args()
 
-    style, page_script = read(arguments.css), read(arguments.js)
+    style = read(arguments.css)
+    scripts = {"@START_SCRIPT@": read(arguments.start_js), "@PAGE_SCRIPT@": read(arguments.js)}
     with open(arguments.wasm, "rb") as file:
         module_code = base64.b64encode(zlib.compress(file.read(), 9)).decode("ascii")
-    if "</script" in page_script.lower():
-        raise SystemExit("make_page.py: the script would end its script element early")
+    for script in scripts.values():
+        if "</script" in script.lower():
+            raise SystemExit("make_page.py: a script would end its script element early")
     # The module is compiled from the page's own bytes ('wasm-unsafe-eval'),
     # never fetched; default-src 'none' forbids every request, connections,
     # images, fonts and frames among them.
     policy = "; ".join(
         [
             "default-src 'none'",
-            f"script-src {source_hash(page_script)} 'wasm-unsafe-eval'",
+            f"script-src {' '.join(map(source_hash, scripts.values()))} 'wasm-unsafe-eval'",
             f"style-src {source_hash(style)}",
             "img-src data:",  # the empty icon, so that the browser asks for no other
             "base-uri 'none'",
@@ -64,7 +69,7 @@ def main():
         "@VERSION@": arguments.version,
         "@STYLE@": style,
         "@MODULE_CODE@": module_code,
-        "@PAGE_SCRIPT@": page_script,
+        **scripts,
     }
     for placeholder in texts:
         if placeholder not in page:

@@ -1,22 +1,21 @@
-// The page around the program: a screen that shows what a terminal would,
-// the program's output with each entry echoed where it was typed; an entry
-// line that sends what is typed as a terminal sends it; a form, links and
-// examples that enter a pair as if typed; what each run found, and the runs
-// before it. The program's module (module.mjs) asks for entries (nextEntry),
-// writes output (writeScreen) and sends the steps (showSteps).
+// The page around the program, the second of its two scripts: the runs on
+// the terminal that start.mjs made (a screen that shows what a terminal
+// would, the program's output with each entry echoed where it was typed, and
+// an entry line that sends what is typed as a terminal sends it), and a
+// form, links and examples that enter a pair as if typed; what each run
+// found, and the runs before it. The program's module (module.mjs) asks for
+// entries (nextEntry), writes output (writeScreen) and sends the steps
+// (showSteps).
 
-import {EntryQueue, refusalOf} from "./entry_queue.mjs";
-import {Screen} from "./screen.mjs";
-import {attachKeys} from "./keys.mjs";
+import {refusalOf} from "./refusals.mjs";
 import {earlierRunOf, findingsOf, stepsOf, labelOf} from "./runs.mjs";
 import {wordsOf} from "./words.mjs";
 import {linkTo, pairInFragment} from "./links.mjs";
-import {inflatedModule} from "./loading.mjs";
-import {startModule} from "./module.mjs";
 
+const terminal = window.modinvTerminal;
+const {screen, queue, entry} = terminal;
 const byId = (id) => document.getElementById(id);
 const screenElement = byId("screen");
-const entry = byId("entry");
 const entryControls = [entry, byId("send-line"), byId("end-input")];
 const status = byId("status");
 const runAgain = byId("run-again");
@@ -31,7 +30,6 @@ const FIELDS = ["modulus", "integer"];
 const fields = FIELDS.map((name) => byId(`form-${name}`));
 const refusals = FIELDS.map((name) => byId(`form-${name}-refusal`));
 
-const STANDARD_ERROR = 2;
 // How a run ended, in plain words, by its exit status.
 const ENDINGS = {
   0: "modinv has finished: its answer is above.",
@@ -39,13 +37,6 @@ const ENDINGS = {
   2: "Something failed: the input could not be read, or the output could not be written.",
 };
 
-const screen = new Screen(screenElement, () => entry.scrollIntoView({block: "nearest"}));
-const queue = new EntryQueue({
-  echo: (text) => screen.show(text, "entry"),
-  waiting: (isWaiting) => screenElement.setAttribute("aria-busy", `${!isWaiting}`),
-});
-let decoders = {};
-let running = false;
 let current = null; // the record of the run under way, or of the last
 let kept = 0; // the runs kept above, which number the next
 let nextPair = null; // a pair to start once the run under way has stopped
@@ -83,9 +74,8 @@ function nextEntry(capacity) {
 }
 
 function writeScreen(stream, bytes) {
-  const text = decoders[stream].decode(bytes, {stream: true});
   if (!current.stoppedFor) {
-    screen.show(text, stream === STANDARD_ERROR ? "error" : "output");
+    screen.write(stream, bytes);
   }
 }
 
@@ -149,14 +139,15 @@ function clearLastRun() {
   clearMarks();
 }
 
-async function run(module, pair = null) {
+// A run, or, with `started`, the promise of its exit status, the first run,
+// which start.mjs started.
+async function run(module, pair = null, started = null) {
   if (current) {
     clearLastRun();
   }
   current = {number: kept + 1, pair, steps: null, stoppedFor: null};
   current.parts = screen.parts;
-  decoders = {1: new TextDecoder(), 2: new TextDecoder()};
-  running = true;
+  terminal.running = true;
   screenElement.setAttribute("aria-busy", "true");
   entryControls.forEach((control) => (control.disabled = false));
   if (pair) {
@@ -171,14 +162,14 @@ async function run(module, pair = null) {
   try {
     // The run shows its greeting before its first read waits; the entry
     // takes the focus after that, so that the page is laid out once for both.
-    const runEnds = module.run();
+    const runEnds = started || module.run();
     entry.focus();
     exitStatus = await runEnds;
     words = ENDINGS[exitStatus] || "modinv stopped.";
   } catch (error) {
     words = `modinv stopped with an error of its own: ${error}`;
   }
-  running = false;
+  terminal.running = false;
   screenElement.setAttribute("aria-busy", "false");
   entryControls.forEach((control) => (control.disabled = true));
   if (current.stoppedFor) {
@@ -203,7 +194,7 @@ async function run(module, pair = null) {
 // A fresh run for a pair: the run under way, if any, is stopped, by the page
 // and not as the input's end, and kept above with the others.
 function runOn(module, pair) {
-  if (running) {
+  if (terminal.running) {
     nextPair = pair;
     current.stoppedFor = pair;
     queue.clear(true);
@@ -223,18 +214,10 @@ function openPair(module, pair) {
   }
 }
 
-attachKeys({
-  entryLine: byId("entry-line"),
-  entry,
-  endInput: byId("end-input"),
-  send: (text) => running && queue.send(text),
-});
-
-const ready = inflatedModule(byId("module-code").textContent).then(
-  (code) => startModule(code, {nextEntry, writeScreen, showSteps}));
-ready.then((module) => {
-  // The first run at once, for its greeting; the page's controls after it.
-  run(module, window.location.hash ? pairInFragment(window.location.hash) : null);
+terminal.started.then(({module, firstRun}) => {
+  // The first run, started with its greeting, is this page's from here on.
+  run(module, window.location.hash ? pairInFragment(window.location.hash) : null, firstRun);
+  terminal.takeOver({nextEntry, writeScreen, showSteps});
   runAgain.addEventListener("click", () => run(module));
   for (const example of document.querySelectorAll("#examples button")) {
     example.addEventListener("click", () =>
@@ -259,13 +242,13 @@ ready.then((module) => {
   byId("clear-history").addEventListener("click", () => {
     earlierList.replaceChildren();
     earlierRuns.hidden = true;
-    (running ? entry : runAgain).focus();
+    (terminal.running ? entry : runAgain).focus();
   });
   // Keys typed after a run's end, outside the fields: Enter starts the next
   // run, as at the focused "Run again"; any other is answered with how to.
   document.addEventListener("keydown", (event) => {
     const onControl = event.target.closest("button, a, summary");
-    if (running || event.ctrlKey || event.altKey || event.metaKey || event.target.closest("input")) {
+    if (terminal.running || event.ctrlKey || event.altKey || event.metaKey || event.target.closest("input")) {
       return;
     }
     if (event.key === "Enter" && !onControl) {

@@ -4,7 +4,7 @@
 // refers to the live run.
 
 import {divisionOf, wordsOf} from "./words.mjs";
-import {spanOf} from "./screen.mjs";
+import {spanOf} from "./spans.mjs";
 
 function element(tag, {id, className, text} = {}, ...children) {
   const made = document.createElement(tag);

@@ -2,7 +2,12 @@
 // each stretch of one kind (output, error, entry) one span that grows without
 // copying what it holds. It keeps the same as data, for the history.
 
+import {spanOf} from "./spans.mjs";
+
+const STANDARD_ERROR = 2;
+
 export class Screen {
+  // `keepInView()` is called after each change, to keep the entry line in view.
   constructor(element, keepInView) {
     this.element = element;
     this.keepInView = keepInView;
@@ -13,6 +18,15 @@ export class Screen {
     this.element.replaceChildren();
     this.parts = [];
     this.writtenSinceEntry = "";
+    // The program's two streams, each decoded as it comes: a character may
+    // come in two writes.
+    this.decoders = {1: new TextDecoder(), 2: new TextDecoder()};
+  }
+
+  // What the program wrote on `stream`, 1 or 2, as bytes.
+  write(stream, bytes) {
+    const text = this.decoders[stream].decode(bytes, {stream: true});
+    this.show(text, stream === STANDARD_ERROR ? "error" : "output");
   }
 
   // A flush with nothing to write shows nothing.
@@ -41,11 +55,4 @@ export class Screen {
   get text() {
     return this.parts.map((part) => part.text).join("");
   }
-}
-
-export function spanOf({kind, text}) {
-  const part = document.createElement("span");
-  part.className = kind;
-  part.textContent = text;
-  return part;
 }
