@@ -1,5 +1,5 @@
-"""The check of the page, modinv-VERSION-web.html: its texts, its own
-Content-Security-Policy, and tests/test_page.py in every engine, against
+"""The check of the page, modinv-VERSION-web.html: its texts, its size, its
+own Content-Security-Policy, and tests/test_page.py in every engine, against
 the screens of this machine's archive's program, where ctest has not
 passed the same bytes with the same tests."""
 
@@ -27,6 +27,17 @@ PAGES = packages_of("web")
 @pytest.mark.parametrize("package", PAGES)
 def test_filled_in(path):
     filled_in({"the page": path.read_bytes()})
+
+
+# The page's size as docs/packaging.md promises it: one file that a phone
+# loads at once.
+MOST_BYTES = 40_000
+
+
+@pytest.mark.parametrize("package", PAGES)
+def test_size(path):
+    size = path.stat().st_size
+    assert size <= MOST_BYTES, f"the page is {size:,} bytes, over the {MOST_BYTES:,} promised"
 
 
 @pytest.mark.parametrize("package", PAGES)
