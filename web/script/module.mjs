@@ -4,9 +4,9 @@
 // able to: the read starts the wait and unwinds the module's stack into the
 // module's waiting stack; the run, back here, waits for the entry, rewinds
 // the stack and calls the module again, which comes back to the read, which
-// this time gives the entry. emcc's own runtime would do the same, in a
-// script more than twice the size of this page's and a millisecond slower
-// to start in WebKit (docs/performance.md).
+// this time gives the entry. emcc's own runtime does the same in a script of
+// 6 kB, which took half a millisecond longer to start the module in WebKit,
+// and asyncify-wasm's synchronous instance fails (docs/performance.md).
 
 // asyncify_get_state()'s answers.
 const UNWINDING = 1;

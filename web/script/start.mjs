@@ -2,7 +2,7 @@
 // screen and the entry line with its keys, over the program's module, whose
 // first run it starts as soon as the module is ready. The greeting and the
 // entry line so come before the rest of the page's script (main.mjs, most of
-// its code) has been read, which in Firefox takes a millisecond or two
+// its code) has been read, which takes Firefox most of a millisecond
 // (docs/performance.md). main.mjs then takes the run over, through
 // window.modinvTerminal: until it has, the module's output goes to the
 // screen, and the module's first read waits.
