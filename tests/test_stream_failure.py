@@ -124,28 +124,14 @@ UNDER_TRACER = {
 }
 
 
-def close_calls(strace, command):
-    """How many times the program calls close on the worked example; the last
-    of them closes standard output."""
-    with tempfile.NamedTemporaryFile() as log:
-        run(traced(strace, command, "trace=close", log.name), env=UNDER_TRACER)
-        return sum(1 for line in log.read().decode().splitlines() if line.startswith("close("))
-
-
 def with_failing_close(strace, command):
-    last = close_calls(strace, command)
+    """Standard output is /dev/null, which nothing else in the run opens, so
+    that its close is the one call traced on that path (-P) and made to fail,
+    however many closes the C library, or a sanitizer's runtime, makes before
+    it: AddressSanitizer's number of them is not the same in every run."""
     return run(
-        [
-            strace,
-            "-qq",
-            "-o",
-            os.devnull,
-            "-e",
-            "trace=close",
-            "-e",
-            f"inject=close:error=EIO:when={last}",
-            *command,
-        ],
+        [strace, "-qq", "-o", os.devnull, "-P", os.devnull, "-e", "trace=close"]
+        + ["-e", "inject=close:error=EIO:when=1", *command],
         env=UNDER_TRACER,
     )
 
