@@ -63,14 +63,13 @@ export function startModule(code, {nextEntry, writeScreen, showSteps}) {
   };
   const imports = {
     "page": page,
-    // What the C library calls: at an abort, and where the heap has grown,
-    // which leaves nothing to do, since each view of the memory is made anew.
+    // What the C library calls at an abort. (The module's memory does not
+    // grow: the dialogue reads a line of any length in pieces.)
     "wasi_snapshot_preview1": {
       "proc_exit": (status) => {
         throw new WebAssembly.RuntimeError(`the module stopped with status ${status}`);
       },
     },
-    "env": {"emscripten_notify_memory_growth": () => {}},
   };
   ({exports} = new WebAssembly.Instance(new WebAssembly.Module(code), imports));
   exports["_initialize"]();
