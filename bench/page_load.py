@@ -6,8 +6,8 @@ counted, so that each engine has started its caches and compilers for
 them; then ROUNDS rounds, each loading every page and the blank one once,
 in an order shuffled anew for each round, so that no page is always first
 or always after the same other. It prints each page's median time, its
-range and its ratio to the blank page's median. A figure for a person to
-read, never a check.
+range and its ratio to the blank page's median, and its mean and the ratio
+of the means. A figure for a person to read, never a check.
 
 Usage: page_load.py [--rounds N] [--warmup N] [--engine NAME]... PAGE...
        (10 rounds and 3 warm-up loads; every engine unless --engine names some)
@@ -66,14 +66,20 @@ def measure(engine, pages, blank, rounds, warmup):
 
 
 def report(engine, version, times, rounds):
+    """Each page's median and its ratio to the blank page's, and the same of
+    the means: where an engine's clock counts whole milliseconds (WebKit's),
+    a median of a few milliseconds is one tick or the next, and the ratio of
+    the means, to which every load adds, moves less from run to run."""
     print(f"{engine.name}: {version}")
     blank_median = statistics.median(times[None])
+    blank_mean = statistics.mean(times[None])
     for name, values in times.items():
         label = "blank page, loaded" if name is None else f"{name} ({os.path.getsize(name)} bytes)"
-        median = statistics.median(values)
+        median, mean = statistics.median(values), statistics.mean(values)
         print(
             f"  {label}: median {median:.1f} ms of {rounds}"
-            f" ({min(values):.1f} to {max(values):.1f}), ratio {median / blank_median:.2f}"
+            f" ({min(values):.1f} to {max(values):.1f}), ratio {median / blank_median:.2f};"
+            f" mean {mean:.2f} ms, ratio {mean / blank_mean:.2f}"
         )
 
 
