@@ -1110,6 +1110,19 @@ class TestLayout:
                     reached <= (width if engine is not WebKit else 640) and not cells_outside
                 ), f"{run}, at {width} pixels ({reached}): {cells_outside} cells outside"
 
+    @pytest.mark.parametrize("width", [1280, 360])
+    def test_the_entry_line_stays_in_the_window(self, page, width):
+        """After the long chain's run has written its last, the entry and its
+        two buttons, which a narrow window puts on a row of their own under
+        it, all lie within the window."""
+        with long_chain_in_a_window(page, width, 800) as page:
+            outside = page.browser.execute_script(
+                "return ['entry', 'send-line', 'end-input'].filter(id => {"
+                " const box = document.getElementById(id).getBoundingClientRect();"
+                " return box.top < 0 || box.bottom > window.innerHeight; });"
+            )
+            assert not outside, f"at {width} pixels, outside the window: {outside}"
+
 
 @pytest.mark.behaviour
 class TestTheStart:

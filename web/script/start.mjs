@@ -16,7 +16,10 @@ import {startModule} from "./module.mjs";
 const byId = (id) => document.getElementById(id);
 const screenElement = byId("screen");
 const entry = byId("entry");
-const screen = new Screen(screenElement, () => entry.scrollIntoView({block: "nearest"}));
+const entryLine = byId("entry-line");
+// The whole entry line, its buttons too, which a narrow window puts on a row
+// under the entry.
+const screen = new Screen(screenElement, () => entryLine.scrollIntoView({block: "nearest"}));
 const queue = new EntryQueue({
   echo: (text) => screen.show(text, "entry"),
   waiting: (isWaiting) => screenElement.setAttribute("aria-busy", `${!isWaiting}`),
@@ -59,7 +62,7 @@ const terminal = {
 };
 
 attachKeys({
-  entryLine: byId("entry-line"),
+  entryLine,
   entry,
   endInput: byId("end-input"),
   send: (text) => terminal.running && queue.send(text),
