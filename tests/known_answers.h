@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "modular_inverse.h"
