@@ -1335,7 +1335,7 @@ def made_again():
     by a module of its own (linux.py, deb.py, rpm.py), and the copy, its
     environment and the command are the same for every package of a kind;
     that a package's bytes do not depend on where or how its build runs is
-    the packages step's (reprotest's), for every package."""
+    the step reprotest's, in .ci/run, for every package."""
     patched = [row.package for row in BREAKAGES if row.patch]
     order = [package.name for package in packages()]
     chosen = {}
