@@ -118,7 +118,6 @@ class WebKit(Selenium):
 
     name = "WebKit"
     id = "webkit"
-    needs_display = True
 
     @staticmethod
     def start():
