@@ -53,7 +53,7 @@ import subprocess
 
 import pytest
 
-from modinv_testing import WORKED_EXAMPLE
+from modinv_testing import NOT_IN_A_CLONE, WORKED_EXAMPLE
 
 PROMPTS = ("Enter the modulus (a Natural number): ", "Enter the number: ", "Press Enter...")
 TIME_LIMIT = 30  # seconds a run may take
@@ -220,9 +220,6 @@ COMMANDS_LEFT = (
 
 
 # What a clone does not hold: the repository, builds, packages and caches.
-NOT_IN_A_CLONE = shutil.ignore_patterns(
-    ".git", "build", "build-*", "dist", "__pycache__", "node_modules"
-)
 
 
 class SourceCopy:

@@ -7,7 +7,7 @@ check expects of a line, against the program's transcripts."""
 import math
 import re
 
-from modinv_testing.transcripts import read_case
+from modinv_testing.transcripts import CASES, read_case
 from modinv_testing.known_answers import (
     KNOWN,
     KNOWN_INVERSES_FILE,
@@ -16,7 +16,6 @@ from modinv_testing.known_answers import (
     dialogue_cases,
     reason_begins,
 )
-from test_messages import CASES
 
 WHERE = f"tests/{KNOWN_INVERSES_FILE.name}"
 LOWEST, HIGHEST = -(2**31), 2**31 - 1

@@ -7,12 +7,11 @@ where making it needs a Debian package that is not installed here."""
 import os
 import shutil
 import subprocess
+import sys
 
 import pytest
+from modinv_testing import NOT_IN_A_CLONE
 
-NOT_IN_A_CLONE = shutil.ignore_patterns(
-    ".git", "build", "build-*", "dist", "__pycache__", "node_modules"
-)
 EARLIER_RUN = {"SHA256SUMS": "0" * 64 + "  modinv-0.9.0-web.html\n", "modinv-0.9.0-web.html": "<p>"}
 
 
@@ -39,7 +38,7 @@ def needs_installed(copy, name):
         [
             "bash",
             "-c",
-            f"dpkg-query -W $(PYTHONPATH=packaging python3 -m release needs make {name})",
+            f"dpkg-query -W $(PYTHONPATH=packaging {sys.executable} -m release needs make {name})",
         ],
         cwd=copy,
         capture_output=True,

@@ -9,11 +9,10 @@ import pathlib
 import re
 import subprocess
 
-from modinv_testing.transcripts import read_case
+from modinv_testing.transcripts import CASES, read_case
 from modinv_testing.known_answers import KNOWN, MESSAGES, MESSAGES_FILE, reason_begins
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parent.parent
-CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
 # Where old words may stand: the file that lists them, the cases that
 # --update writes, and the record of the past.
 NOT_COPIES = {"tests/messages.txt", "docs/history.md"}

@@ -33,7 +33,7 @@ import time
 import pytest
 from modinv_testing import RESULT_LINE
 from modinv_testing.known_answers import MESSAGES
-from modinv_testing.transcripts import read_case
+from modinv_testing.transcripts import CASES, read_case
 
 from modinv_testing.browsers import (
     PATIENCE,
@@ -43,7 +43,6 @@ from modinv_testing.browsers import (
     typed_entries,
 )
 
-TRANSCRIPTS = pathlib.Path(__file__).resolve().parent / "transcripts"
 AXE = pathlib.Path(__file__).resolve().parent / "node_modules" / "axe-core" / "axe.min.js"
 WORKED_EXAMPLE_TYPED = ["26\n", "-19\n", "\n"]
 MINUS, TIMES = "-", "\u00d7"
@@ -219,7 +218,7 @@ def expect_same(what, page_result, terminal_result):
 
 def transcript_cases():
     """Every case, those whose input a keyboard cannot type into an entry line skipped."""
-    for path in sorted(TRANSCRIPTS.glob("*.case")):
+    for path in CASES:
         stdin = read_case(path)["stdin"]
         marks = [pytest.mark.transcripts]
         if not typeable(stdin.decode("latin-1")):

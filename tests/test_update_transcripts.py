@@ -16,7 +16,7 @@ import pytest
 
 from modinv_testing import transcripts
 
-TESTS = transcripts.CASES[0].parent.parent
+TESTS = pathlib.Path(__file__).resolve().parent
 
 
 def update(program, cases):

@@ -32,7 +32,6 @@ CHANGELOG = (SOURCE_DIR / "packaging" / "changelog").read_text()
 DESCRIPTION = (SOURCE_DIR / "packaging" / "description").read_text().rstrip("\n")
 DOCUMENT = SOURCE_DIR / "docs" / "packaging.md"
 PLACEHOLDER = re.compile(rb"@[A-Za-z_][A-Za-z0-9_]*@")
-CASES = sorted((SOURCE_DIR / "tests" / "transcripts").glob("*.case"))
 # At most as many programs and tools run at once as this process may use
 # cores, shared with the other processes of the check (pytest-xdist's
 # workers): on a small or busy machine a time limit then measures a run, not
@@ -570,7 +569,7 @@ def transcripts(command, crlf=False):
     """Every case of tests/transcripts/, each the screen that it shows."""
     from modinv_testing import transcripts as transcript_cases
 
-    for case_path in CASES:
+    for case_path in transcript_cases.CASES:
         try:
             with RUNNING:
                 differences = transcript_cases.run_case(

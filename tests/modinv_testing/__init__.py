@@ -8,6 +8,7 @@ packaging/release and bench/ are run with PYTHONPATH naming it.
 """
 
 import re
+import shutil
 
 from .known_answers import MESSAGES
 
@@ -21,6 +22,13 @@ WORKED_EXAMPLE_INVERSE = 15
 # from the result's message in tests/messages.txt.
 _BEFORE, _, _AFTER = MESSAGES["result"].text.partition("{}")
 RESULT_LINE = re.compile(f"^{re.escape(_BEFORE)}(.*){re.escape(_AFTER)}$", re.MULTILINE)
+
+
+# What a working tree holds that a fresh clone does not, left out of a copy
+# of the sources that stands for a newcomer's clone (shutil.copytree's ignore).
+NOT_IN_A_CLONE = shutil.ignore_patterns(
+    ".git", "build", "build-*", "dist", "__pycache__", "node_modules"
+)
 
 
 def ending_of(status):
